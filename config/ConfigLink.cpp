@@ -1,0 +1,140 @@
+#include "config/ConfigLink.h"
+
+#include <vector>
+
+namespace {
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::optional<std::string> Finish(std::string request) {
+    request += '\r';
+    request += '\0';
+    if (request.size() > kRequestBufferSize) return std::nullopt;
+    return request;
+}
+
+PassReport SendFailure(ConfigConnection& connection, PassReport report, ParamAddress at) {
+    report.outcome = PassOutcome::SendFailed;
+    report.code = net::SendErrorCode(connection.socket().error());
+    report.stoppedAt = at;
+    return report;
+}
+
+PassReport Unanswered(ConfigConnection& connection, PassReport report, ParamAddress at) {
+    report.outcome = PassOutcome::Unanswered;
+    report.stoppedAt = at;
+    report.replyFault = connection.lastFault();
+    return report;
+}
+
+PassReport Refused(PassReport report, ParamAddress at) {
+    report.outcome = PassOutcome::RequestRefused;
+    report.code = kRequestRefusedCode;
+    report.stoppedAt = at;
+    return report;
+}
+
+}  // namespace
+
+std::optional<ConfigConnection> OpenConfigConnection(uint32_t address, const ConnectionPrompt& prompt,
+                                                     const ConfigLinkOptions& options) {
+    auto retry = [&prompt] { return prompt && prompt() == kPromptRetry; };
+    // Each attempt gets a fresh socket: a socket whose connect failed is not reliably usable again.
+    for (;;) {
+        net::Socket socket = net::Socket::CreateTcp();
+        if (!socket.valid()) {
+            if (retry()) continue;
+            return std::nullopt;
+        }
+        for (;;) {
+            if (socket.Connect(address, CONFIG_PORT, options.connectTimeout))
+                return ConfigConnection(std::move(socket), options);
+            socket.Close();
+            if (!retry()) return std::nullopt;
+            socket = net::Socket::CreateTcp();
+            if (!socket.valid()) break;  // back to the socket-creation step and its own prompt
+        }
+        if (!retry()) return std::nullopt;
+    }
+}
+
+std::optional<std::string> FormatGetRequest(std::string_view key) {
+    if (HasLineBreakOrNul(key)) return std::nullopt;
+    std::string request = "get ";
+    request += key;
+    return Finish(std::move(request));
+}
+
+std::optional<std::string> FormatSetRequest(std::string_view key, std::string_view value) {
+    if (HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return std::nullopt;
+    std::string request = "set ";
+    request += key;
+    request += ' ';
+    request += value;
+    return Finish(std::move(request));
+}
+
+std::string CommitRequest() {
+    return std::string("set CONFIGURE\r\0", 15);
+}
+
+std::optional<std::string> ReadReplyLine(ConfigConnection& connection) {
+    return connection.ReadLine();
+}
+
+PassReport GetAllParams(ConfigConnection& connection) {
+    PassReport report;
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        for (int r = 0; r < g_paramGroups[g].count; ++r) {
+            ParamEntry& entry = g_paramGroups[g].rows[r];
+            std::optional<std::string> request = FormatGetRequest(entry.key);
+            if (!request) return Refused(report, {g, r});
+            if (!connection.Send(*request)) return SendFailure(connection, report, {g, r});
+            ++report.requestsSent;
+            std::optional<std::string> reply = ReadReplyLine(connection);
+            // Once one reply is missing every later one would be too: stop instead of waiting for each.
+            if (!reply) return Unanswered(connection, report, {g, r});
+            ++report.repliesReceived;
+            entry.value = std::move(reply);
+        }
+    }
+    return report;
+}
+
+PassReport SendChangedParams(ConfigConnection& connection) {
+    struct Pending {
+        ParamAddress at;
+        std::string request;
+    };
+    PassReport report;
+    // Every request is formed before the first goes out, so a value the unit could not take leaves
+    // the unit untouched instead of half-written.
+    std::vector<Pending> pending;
+    for (int g = 0; g < kParamGroupCount; ++g) {
+        for (int r = 0; r < g_paramGroups[g].count; ++r) {
+            const ParamEntry& entry = g_paramGroups[g].rows[r];
+            if ((entry.flags & PF_CHANGED) == 0 || !entry.value) continue;
+            std::optional<std::string> request = FormatSetRequest(entry.key, *entry.value);
+            if (!request) return Refused(report, {g, r});
+            pending.push_back({{g, r}, std::move(*request)});
+        }
+    }
+
+    for (const Pending& p : pending) {
+        if (!connection.Send(p.request)) return SendFailure(connection, report, p.at);
+        ++report.requestsSent;
+        if (!ReadReplyLine(connection)) return Unanswered(connection, report, p.at);
+        ++report.repliesReceived;
+    }
+
+    if (!connection.Send(CommitRequest())) {
+        report = SendFailure(connection, report, {-1, -1});
+        report.stoppedAt.reset();
+        return report;
+    }
+    report.commitSent = true;
+    report.commitAnswered = ReadReplyLine(connection).has_value();
+    return report;
+}

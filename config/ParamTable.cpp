@@ -1,0 +1,160 @@
+#include "config/ParamTable.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t RO = PF_READ;
+constexpr uint32_t RW = PF_READ | PF_WRITE;
+constexpr std::monostate kNone{};
+
+ParamEntry g_infoRows[] = {
+    {"SERIALN", "Serial Number", std::nullopt, PK_TEXT, RO, kNone},
+    {"FWVERSION", "Firmware Version", std::nullopt, PK_TEXT, RO, kNone},
+};
+
+ParamEntry g_dscRows[] = {
+    {"AZENCRES", "RA/AZ Encoder cpr", std::nullopt, PK_RANGE, RW, kEncoderRange},
+    {"ALTENCRES", "Dec/AZ Encoder cpr", std::nullopt, PK_RANGE, RW, kEncoderRange},
+    {"MOUNTTYPE", "Mount Type", std::nullopt, PK_NAMELIST, RW, std::span<const char* const>(kMountTypes)},
+    {"MOUNTERR", "Errors Z1,Z2,Z3", std::nullopt, PK_RAW, RW, kNone},
+    {"AZRATESIGN", "AZ Drive Rate Sign", std::nullopt, PK_NAMEDVAL, RW, std::span<const NamedValue>(kDriveSigns)},
+    {"ALTRATESIGN", "ALT Drive Rate Sign", std::nullopt, PK_NAMEDVAL, RW, std::span<const NamedValue>(kDriveSigns)},
+};
+
+ParamEntry g_wifiRows[] = {
+    {"SSID", "SSID", std::nullopt, PK_TEXT, RW, kNone},
+    {"PASSWORD", "Password", std::nullopt, PK_TEXT, RW, kNone},
+    {"IPADDRESS", "IP address", std::nullopt, PK_IPADDR, RW, kNone},
+    {"IPMASK", "IP mask", std::nullopt, PK_IPADDR, RW, kNone},
+    {"DHCP", "DHCP", std::nullopt, PK_NAMEDVAL, RW, std::span<const NamedValue>(kDhcpModes)},
+    {"CHANNEL", "WiFi channel", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kWifiChannels)},
+    {"NTYPE", "Network type", std::nullopt, PK_NAMEDVAL, RW, std::span<const NamedValue>(kNetworkTypes)},
+    {"TRANSPOWER", "Transmission power", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kTxPowers)},
+};
+
+#define VANTOR_SERIAL_PORT_ROWS(prefix, name)                                                                   \
+    {prefix " baudrate", name " baudrate", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kBaudRates)}, \
+    {prefix " databits", name " data bits", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kDataBits)}, \
+    {prefix " stopbits", name " stopbits", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kStopBits)},  \
+    {prefix " parity", name " parity", std::nullopt, PK_NUMLIST, RW, std::span<const int32_t>(kParityValues)},  \
+    {prefix " protocol", name " protocol", std::nullopt, PK_NAMELIST, RW, std::span<const char* const>(kSerialProtocols)}
+
+ParamEntry g_portRows[] = {
+    VANTOR_SERIAL_PORT_ROWS("PORTI", "Port I"),
+    VANTOR_SERIAL_PORT_ROWS("PORTII", "Port II"),
+    VANTOR_SERIAL_PORT_ROWS("USB", "USB"),
+};
+#undef VANTOR_SERIAL_PORT_ROWS
+
+#define VANTOR_ROUTE_ROWS(n)                                                                                  \
+    {"PORTCONNECT " #n, "Port " #n, std::nullopt, PK_NAMELIST, RW, std::span<const char* const>(kRouteTargets)}, \
+    {"PORT " #n, "TCP/IP port", std::nullopt, PK_RANGE, RW, kTcpPortRange}
+
+ParamEntry g_routeRows[] = {
+    VANTOR_ROUTE_ROWS(0), VANTOR_ROUTE_ROWS(1), VANTOR_ROUTE_ROWS(2),
+    VANTOR_ROUTE_ROWS(3), VANTOR_ROUTE_ROWS(4), VANTOR_ROUTE_ROWS(5),
+};
+#undef VANTOR_ROUTE_ROWS
+
+template <size_t N>
+constexpr ParamGroup Group(ParamEntry (&rows)[N]) {
+    return ParamGroup{static_cast<int32_t>(N), rows};
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void Store(ParamEntry& entry, std::string text) {
+    entry.value = std::move(text);
+    entry.flags |= PF_CHANGED;
+}
+
+// UTF-16 to UTF-8. False for a lone surrogate, or when the text has more than `maxChars` code points.
+bool Utf16ToUtf8(const char16_t* text, int maxChars, std::string* out) {
+    out->clear();
+    int chars = 0;
+    for (const char16_t* p = text; *p != 0; ++p) {
+        if (++chars > maxChars) return false;
+        uint32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            uint32_t low = p[1];
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            ++p;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ParamGroup g_paramGroups[kParamGroupCount] = {
+    Group(g_infoRows), Group(g_dscRows), Group(g_wifiRows), Group(g_portRows), Group(g_routeRows),
+};
+
+ParamEntry* ParamAt(int group, int row) {
+    if (group < 0 || group >= kParamGroupCount) return nullptr;
+    const ParamGroup& g = g_paramGroups[group];
+    if (row < 0 || row >= g.count) return nullptr;
+    return &g.rows[row];
+}
+
+std::optional<ParamAddress> FindParam(std::string_view key) {
+    for (int g = 0; g < kParamGroupCount; ++g)
+        for (int r = 0; r < g_paramGroups[g].count; ++r)
+            if (key == g_paramGroups[g].rows[r].key) return ParamAddress{g, r};
+    return std::nullopt;
+}
+
+int SetParamText(int row, const char* text) {
+    ParamEntry* entry = ParamAt(kWifiGroup, row);
+    if (entry == nullptr || text == nullptr || HasLineBreak(text)) return -1;
+    Store(*entry, text);
+    return 0;
+}
+
+int SetParamWideText(int row, const char16_t* text) {
+    ParamEntry* entry = ParamAt(kWifiGroup, row);
+    if (entry == nullptr || text == nullptr) return -1;
+    std::string narrow;
+    if (!Utf16ToUtf8(text, kMaxWideTextChars, &narrow) || HasLineBreak(narrow)) return -1;
+    Store(*entry, std::move(narrow));
+    return 0;
+}
+
+int SetParamInt(int group, int row, int32_t value) {
+    ParamEntry* entry = ParamAt(group, row);
+    if (entry == nullptr) return -1;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    Store(*entry, text);
+    return 0;
+}
+
+void ResetParamTable() {
+    for (ParamGroup& g : g_paramGroups)
+        for (int r = 0; r < g.count; ++r) {
+            g.rows[r].value.reset();
+            g.rows[r].flags &= PF_READ | PF_WRITE;
+        }
+}

@@ -1,0 +1,476 @@
+#include "align/AlignLink.h"
+
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "align/StarCatalogue.h"
+#include "support/Loopback.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using align::AlignLink;
+
+uint32_t UnitAddress() {
+    uint32_t a = 0;
+    net::ParseAddress(testing_support::kAlignWorkerTestAddress, &a);
+    return a;
+}
+
+sockaddr_in UnitSockaddr() {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(AlignLink::kPort);
+    sa.sin_addr.s_addr = htonl(UnitAddress());
+    return sa;
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::chrono::microseconds ProcessCpuTime() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto time = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A scripted stand-in for the unit's alignment service: it splits what it receives into requests
+// ("Q" and "E" are one byte, the others end in CR), records them, and answers each with what the
+// script returns (nothing when the script returns an empty text). It serves one connection at a time.
+class FakeUnit {
+public:
+    using Script = std::function<std::string(const std::string& request)>;
+
+    explicit FakeUnit(Script script) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa = UnitSockaddr();
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~FakeUnit() {
+        stop_ = true;
+        thread_.join();
+        if (peer_ >= 0) ::close(peer_);
+        ::close(listener_);
+    }
+
+    std::vector<std::string> Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    size_t Count(const std::string& request) {
+        std::lock_guard lock(mutex_);
+        return static_cast<size_t>(std::count(requests_.begin(), requests_.end(), request));
+    }
+    int Connections() {
+        std::lock_guard lock(mutex_);
+        return connections_;
+    }
+    bool PeerClosed() {
+        std::lock_guard lock(mutex_);
+        return peerClosed_;
+    }
+    // When the first request of the latest connection arrived, measured from its accept.
+    std::chrono::milliseconds FirstRequestDelay() {
+        std::lock_guard lock(mutex_);
+        return firstRequestDelay_;
+    }
+
+private:
+    void Serve() {
+        std::string pending;
+        std::chrono::steady_clock::time_point accepted;
+        bool sawFirst = false;
+        while (!stop_) {
+            pollfd fds[2] = {{listener_, POLLIN, 0}, {peer_, POLLIN, 0}};
+            if (::poll(fds, peer_ >= 0 ? 2 : 1, 5) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd >= 0) {
+                    if (peer_ >= 0) ::close(peer_);
+                    peer_ = fd;
+                    pending.clear();
+                    accepted = std::chrono::steady_clock::now();
+                    sawFirst = false;
+                    std::lock_guard lock(mutex_);
+                    ++connections_;
+                    peerClosed_ = false;
+                }
+                continue;
+            }
+            if (peer_ < 0 || !(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buffer[256];
+            long n = ::recv(peer_, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ::close(peer_);
+                peer_ = -1;
+                std::lock_guard lock(mutex_);
+                peerClosed_ = true;
+                continue;
+            }
+            if (!sawFirst) {
+                sawFirst = true;
+                std::lock_guard lock(mutex_);
+                firstRequestDelay_ =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - accepted);
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            for (;;) {
+                size_t length = 0;
+                if (pending.empty()) break;
+                if (pending[0] == 'Q' || pending[0] == 'E') {
+                    length = 1;
+                } else {
+                    size_t cr = pending.find('\r');
+                    if (cr == std::string::npos) break;
+                    length = cr + 1;
+                }
+                std::string request = pending.substr(0, length);
+                pending.erase(0, length);
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back(request);
+                }
+                std::string reply = script_(request);
+                if (!reply.empty()) ::send(peer_, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    Script script_;
+    int listener_ = -1;
+    int peer_ = -1;  // the server thread's only
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+    int connections_ = 0;
+    bool peerClosed_ = false;
+    std::chrono::milliseconds firstRequestDelay_{-1};
+};
+
+// The Align page as the worker sees it: records what it is told and answers the failure box as
+// the test says.
+class FakePage : public align::AlignLinkClient {
+public:
+    std::function<int(std::stop_token)> answer = [](std::stop_token) { return 2; };
+
+    void PostUpdate(int wParam) override {
+        std::lock_guard lock(mutex_);
+        posts_.push_back(wParam);
+    }
+    void SetConnectButtonText(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        buttonTexts_.push_back(text);
+    }
+    int PromptConnectionError(std::stop_token stop) override {
+        {
+            std::lock_guard lock(mutex_);
+            ++prompts_;
+        }
+        return answer(stop);
+    }
+
+    std::vector<int> Posts() {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
+    std::vector<std::string> ButtonTexts() {
+        std::lock_guard lock(mutex_);
+        return buttonTexts_;
+    }
+    int Prompts() {
+        std::lock_guard lock(mutex_);
+        return prompts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int> posts_;
+    std::vector<std::string> buttonTexts_;
+    int prompts_ = 0;
+};
+
+// A box the user never answers: it goes only when the worker is told to stop.
+int UnansweredBox(std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait(lock, stop, [] { return false; });
+    return 2;
+}
+
+// A listener whose queue is full, so a further connect stays unanswered until it gives up.
+struct UnansweringUnit {
+    UnansweringUnit() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa = UnitSockaddr();
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(::listen(listener, 0), 0);
+        for (int i = 0; i < 4; ++i) {
+            fillers.push_back(net::Socket::CreateTcp());
+            fillers.back().Connect(UnitAddress(), AlignLink::kPort, 100ms);
+        }
+    }
+    ~UnansweringUnit() { ::close(listener); }
+    int listener;
+    std::vector<net::Socket> fillers;
+};
+
+std::string Counts(const std::string& request) { return request == "Q" ? "120 -45\r" : std::string(); }
+
+TEST(AlignLink, PollsAtOnceAndAnnouncesTheFirstPositionOncePerConnection) {
+    FakeUnit unit(Counts);
+    FakePage page;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    EXPECT_FALSE(link.Start(UnitAddress())) << "a second worker while busy";
+    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= 4; }, 3s));
+
+    EXPECT_EQ(unit.Requests().front(), "Q");
+    EXPECT_LT(unit.FirstRequestDelay(), 40ms) << "the first Q waits for no countdown";
+    EXPECT_EQ(page.ButtonTexts(), std::vector<std::string>{"Disconnect"});
+    std::vector<int> posts = page.Posts();
+    EXPECT_EQ(posts[0], 0);
+    EXPECT_EQ(posts[1], 1);
+    EXPECT_EQ(std::count(posts.begin(), posts.end(), 1), 1);
+    align::AlignResults results = link.TakeResults();
+    EXPECT_EQ(results.azCount, 120);
+    EXPECT_EQ(results.altCount, -45);
+    EXPECT_EQ(unit.Connections(), 1);
+
+    // The next connection announces its first position again.
+    link.Stop();
+    EXPECT_FALSE(link.Running());
+    ASSERT_TRUE(WaitUntil([&] { return !link.Busy(); }, 1s));
+    size_t before = page.Posts().size();
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= before + 2; }, 3s));
+    posts = page.Posts();
+    EXPECT_EQ(std::count(posts.begin(), posts.end(), 1), 2);
+    EXPECT_EQ(unit.Connections(), 2);
+}
+
+TEST(AlignLink, RepeatsTheRequestWhileTheUnitIsSilent) {
+    FakeUnit unit([](const std::string&) { return std::string(); });
+    FakePage page;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("Q") >= 1; }, 3s));
+    std::this_thread::sleep_for(600ms);
+    // About one request per 60 ms: roughly 10, fewer on a loaded machine, never a flood.
+    size_t repeats = unit.Count("Q") - 1;
+    EXPECT_GE(repeats, 4u);
+    EXPECT_LE(repeats, 13u);
+    EXPECT_TRUE(page.Posts().empty());
+}
+
+TEST(AlignLink, RunsAnInitialAlignmentQueuedBeforeConnecting) {
+    FakeUnit unit([](const std::string& request) -> std::string {
+        switch (request[0]) {
+        case 'Q': return "0 0\r";
+        case 'R': return "ok\r";
+        case 'I': return "*\r";
+        case 'T': return "\r";
+        default: return {};
+        }
+    });
+    FakePage page;
+    AlignLink link(page);
+    // Queued while disconnected: carried out at the first position reply of the next connection.
+    ASSERT_TRUE(link.QueueInitialAlign(-10000, 9999, 90));
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return link.Snapshot().initialAlignDone && unit.Count("Q") >= 2; }, 3s));
+    link.StopAndWait();
+
+    std::vector<std::string> requests = unit.Requests();
+    std::vector<std::string> expected = {"Q", "R-10000 9999\r", "I0 0\r", "T90\r", "Q"};
+    ASSERT_GE(requests.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 5), expected);
+    align::AlignLinkState s = link.Snapshot();
+    EXPECT_EQ(s.azModulus, 10000);
+    EXPECT_EQ(s.altModulus, 9999);
+    EXPECT_EQ(s.altOffset, -2499);
+    EXPECT_EQ(s.pendingState, -1);
+
+    EXPECT_FALSE(link.QueueInitialAlign(10000, 10000, -90)) << "Alt Reference list without a selection";
+    EXPECT_EQ(link.Snapshot().altOffset, -2499);
+}
+
+TEST(AlignLink, AligningOnBothStarsEndsWithTheErrorText) {
+    FakeUnit unit([](const std::string& request) -> std::string {
+        switch (request[0]) {
+        case 'Q': return "10 20\r";
+        case 'A': return "\r";
+        case 'E': return "0.42\r";
+        default: return {};
+        }
+    });
+    FakePage page;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(link.QueueStar(0, 0));  // Acamar
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("A0 44.565195 -40.304735\r") == 1 && unit.Count("Q") >= 3; }, 3s));
+    align::AlignResults first = link.TakeResults();
+    EXPECT_TRUE(first.starIAcknowledged);
+    EXPECT_FALSE(first.starIIAcknowledged);
+    EXPECT_FALSE(link.TakeResults().starIAcknowledged) << "taken once";
+
+    EXPECT_FALSE(link.QueueStar(1, 91)) << "Star II list without a selection";
+    ASSERT_TRUE(link.QueueStar(1, 69));  // Polaris
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("E") >= 1 && unit.Count("Q") >= 6; }, 3s));
+    link.StopAndWait();
+    std::vector<std::string> requests = unit.Requests();
+    auto a1 = std::find(requests.begin(), requests.end(), "A1 37.954772 89.264103\r");
+    ASSERT_NE(a1, requests.end());
+    ASSERT_GE(requests.end() - a1, 3);
+    EXPECT_EQ(a1[1], "E");
+    EXPECT_EQ(a1[2], "Q");
+    align::AlignResults second = link.TakeResults();
+    EXPECT_TRUE(second.starIIAcknowledged);
+    EXPECT_EQ(second.alignmentError, "0.42");
+    EXPECT_EQ(link.Snapshot().alignedStars, 3u);
+
+    // Initial Align clears the pair, and an answer the page has not taken yet with it.
+    ASSERT_TRUE(link.QueueInitialAlign(10000, 10000, 0));
+    EXPECT_EQ(link.Snapshot().alignedStars, 0u);
+}
+
+TEST(AlignLink, RefusedConnectionOffersRetryUntilCancelled) {
+    FakePage page;
+    AlignLink link(page);
+    size_t descriptors = OpenDescriptors();
+    int answers[] = {4, 4, 2};  // Retry, Retry, Cancel
+    std::atomic<int> asked{0};
+    page.answer = [&](std::stop_token) { return answers[asked++]; };
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return !link.Busy(); }, 3s));
+    EXPECT_EQ(page.Prompts(), 3);
+    EXPECT_TRUE(page.ButtonTexts().empty());
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a cancelled attempt leaves no socket open";
+
+    // Retry after the unit has come up connects.
+    std::unique_ptr<FakeUnit> unit;
+    page.answer = [&](std::stop_token) {
+        unit = std::make_unique<FakeUnit>(Counts);
+        return AlignLink::kRetry;
+    };
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return unit && unit->Count("Q") >= 1; }, 3s));
+    EXPECT_EQ(page.Prompts(), 4);
+    EXPECT_EQ(page.ButtonTexts(), std::vector<std::string>{"Disconnect"});
+    link.StopAndWait();
+}
+
+TEST(AlignLink, EndsPromptlyInEveryPhase) {
+    enum Phase { kConnecting, kPolling, kFailureBox };
+    enum Ending { kStop, kDestroy };
+    const struct {
+        const char* what;
+        Phase phase;
+        Ending ending;
+    } cases[] = {
+        {"Disconnect while connecting", kConnecting, kStop},
+        {"Disconnect while polling", kPolling, kStop},
+        {"Disconnect while the failure box is open", kFailureBox, kStop},
+        {"destroyed while connecting", kConnecting, kDestroy},
+        {"destroyed while polling", kPolling, kDestroy},
+        {"destroyed while the failure box is open", kFailureBox, kDestroy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<UnansweringUnit> unanswering;
+        std::unique_ptr<FakeUnit> unit;
+        if (c.phase == kConnecting) unanswering = std::make_unique<UnansweringUnit>();
+        if (c.phase == kPolling) unit = std::make_unique<FakeUnit>(Counts);
+        FakePage page;
+        page.answer = UnansweredBox;
+        auto link = std::make_unique<AlignLink>(page);
+        ASSERT_TRUE(link->Start(UnitAddress()));
+        bool reached = true;
+        if (c.phase == kConnecting) std::this_thread::sleep_for(100ms);
+        if (c.phase == kPolling) reached = WaitUntil([&] { return page.Posts().size() >= 2; }, 3s);
+        if (c.phase == kFailureBox) reached = WaitUntil([&] { return page.Prompts() == 1; }, 3s);
+        ASSERT_TRUE(reached);
+        ASSERT_TRUE(link->Busy());
+
+        auto start = std::chrono::steady_clock::now();
+        if (c.ending == kStop) {
+            link->Stop();
+            EXPECT_TRUE(WaitUntil([&] { return !link->Busy(); }, 1s));
+        } else {
+            link.reset();  // the worker must be gone when this returns: the page goes next
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_EQ(page.Prompts(), c.phase == kFailureBox ? 1 : 0) << "a stopped connect is no failure";
+        if (unit) {
+            EXPECT_TRUE(WaitUntil([&] { return unit->PeerClosed(); }, 1s)) << "the socket is closed";
+        }
+        size_t posts = page.Posts().size();
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(page.Posts().size(), posts) << "nothing is posted after the worker has ended";
+    }
+}
+
+TEST(AlignLink, ABrokenConnectionKeepsTheLinkUpUntilDisconnect) {
+    std::atomic<int> answered{0};
+    auto unit = std::make_unique<FakeUnit>([&](const std::string&) {
+        return answered++ == 0 ? std::string("7 8\r") : std::string();
+    });
+    FakePage page;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= 2; }, 3s));
+    unit.reset();  // the unit goes away
+    std::this_thread::sleep_for(50ms);
+    // A closed connection always polls as readable; the worker must still pause between passes.
+    auto cpu = ProcessCpuTime();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(ProcessCpuTime() - cpu, 150ms) << "the worker spins on the closed connection";
+    EXPECT_TRUE(link.Running());
+    EXPECT_EQ(link.TakeResults().azCount, 7);
+    auto start = std::chrono::steady_clock::now();
+    link.StopAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+}  // namespace

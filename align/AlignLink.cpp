@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 #include "align/AlignAngles.h"
 #include "align/StarCatalogue.h"
@@ -49,7 +48,8 @@ void AlignLink::Stop() {
 void AlignLink::StopAndWait() {
     Stop();
     std::lock_guard control(control_);
-    if (worker_.joinable()) worker_.join();
+    // From the worker itself (a client callback) there is nothing to wait for: it ends on its own.
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
 bool AlignLink::QueueInitialAlign(int32_t azSteps, int32_t altSteps, int32_t altReference) {

@@ -389,13 +389,16 @@ TEST(AlignLink, RefusedConnectionOffersRetryUntilCancelled) {
     EXPECT_EQ(OpenDescriptors(), descriptors) << "a cancelled attempt leaves no socket open";
 
     // Retry after the unit has come up connects.
-    std::unique_ptr<FakeUnit> unit;
+    std::atomic<bool> unitUp{false};
     page.answer = [&](std::stop_token) {
-        unit = std::make_unique<FakeUnit>(Counts);
+        WaitUntil([&] { return unitUp.load(); }, 3s);
         return AlignLink::kRetry;
     };
     ASSERT_TRUE(link.Start(UnitAddress()));
-    ASSERT_TRUE(WaitUntil([&] { return unit && unit->Count("Q") >= 1; }, 3s));
+    ASSERT_TRUE(WaitUntil([&] { return page.Prompts() == 4; }, 3s));
+    FakeUnit unit(Counts);
+    unitUp = true;
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("Q") >= 1; }, 3s));
     EXPECT_EQ(page.Prompts(), 4);
     EXPECT_EQ(page.ButtonTexts(), std::vector<std::string>{"Disconnect"});
     link.StopAndWait();

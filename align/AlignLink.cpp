@@ -72,7 +72,7 @@ bool AlignLink::QueueInitialAlign(int32_t azSteps, int32_t altSteps, int32_t alt
 
 bool AlignLink::QueueStar(int32_t starNumber, int row) {
     const StarEntry* star = StarCatalogue::Find(row);
-    if (!star) return false;
+    if (!star || (starNumber != 0 && starNumber != 1)) return false;
     std::lock_guard lock(mutex_);
     state_.starNumber = starNumber;
     state_.starRaDegrees = StarCatalogue::RaDegrees(*star);

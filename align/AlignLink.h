@@ -55,7 +55,9 @@ public:
     // first position again (update wParam 1).
     void Stop();
 
-    // Stop, then wait until the worker has ended. Call it before anything the client needs goes away.
+    // Stop, then wait until the worker has ended (promptly: every wait of the worker is bounded or
+    // cancelled by the stop). Call it before anything the client needs goes away, and never destroy
+    // the link from inside a client callback.
     void StopAndWait();
 
     // A worker exists: from Start until the worker's last step (also while it connects or shows its
@@ -70,8 +72,9 @@ public:
     // nothing changed, for any other reference.
     bool QueueInitialAlign(int32_t azSteps, int32_t altSteps, int32_t altReference);
 
-    // Align I (starNumber 0) or Align II (1) on catalogue row `row`. False, with nothing changed,
-    // when the row is outside the catalogue (a list without a selection).
+    // Align I (starNumber 0) or Align II (1) on catalogue row `row`: the star's degrees, then the
+    // request. False, with nothing changed, for another star number or a row outside the catalogue
+    // (a list without a selection).
     bool QueueStar(int32_t starNumber, int row);
 
     // The worker's results since the last call; call it while handling the update message.

@@ -356,6 +356,8 @@ TEST(AlignLink, AligningOnBothStarsEndsWithTheErrorText) {
     EXPECT_FALSE(link.TakeResults().starIAcknowledged) << "taken once";
 
     EXPECT_FALSE(link.QueueStar(1, 91)) << "Star II list without a selection";
+    EXPECT_FALSE(link.QueueStar(1, -1)) << "Star II list without a selection";
+    EXPECT_FALSE(link.QueueStar(2, 5)) << "there is no third star";
     ASSERT_TRUE(link.QueueStar(1, 69));  // Polaris
     ASSERT_TRUE(WaitUntil([&] { return unit.Count("E") >= 1 && unit.Count("Q") >= 6; }, 3s));
     link.StopAndWait();

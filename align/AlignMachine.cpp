@@ -61,9 +61,8 @@ std::string AlignMachine::StarMessage(const AlignLinkState& s) {
 void AlignMachine::Idle(AlignLinkState& s, AlignOutput& out) {
     switch (s.state) {
     case kStartAlign:
-        s.state = kSendSteps;
-        out.send = "R" + std::to_string(s.azSteps) + " " + std::to_string(s.altSteps) + "\r";
-        break;
+        s.state = kSendSteps;  // and its request goes out at once
+        [[fallthrough]];
     case kSendSteps:
         out.send = "R" + std::to_string(s.azSteps) + " " + std::to_string(s.altSteps) + "\r";
         break;

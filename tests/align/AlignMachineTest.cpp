@@ -107,7 +107,9 @@ TEST(AlignMachine, TransitionTable) {
         // Only a position reply writes the counts, and it always takes the queued request.
         EXPECT_EQ(out.countsWritten, c.state == 3 && c.reply);
         EXPECT_EQ(s.pendingState, c.state == 3 && c.reply ? -1 : c.pending);
-        EXPECT_TRUE(s.positionSeen || (c.state != 3 || !c.reply));
+        if (c.state == 3 && c.reply) {
+            EXPECT_TRUE(s.positionSeen);
+        }
         EXPECT_EQ(s.initialAlignDone, c.state == 4 && c.reply);
         uint32_t marked = c.starChecked < 0 ? 0u : 1u << c.starChecked;
         EXPECT_EQ(s.alignedStars, c.alignedStars | marked);

@@ -1,0 +1,3 @@
+#include "align/CVantorAlign.h"
+
+CVantorAlign::CVantorAlign() : ui::Dialog(137) {}

@@ -1,0 +1,5 @@
+#include "pages/VantorPortRouting.h"
+
+VantorPortRouting::VantorPortRouting() : ui::Dialog(132) {}
+
+void VantorPortRouting::EnableControls(bool) {}

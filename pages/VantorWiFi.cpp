@@ -1,0 +1,5 @@
+#include "pages/VantorWiFi.h"
+
+VantorWiFi::VantorWiFi() : ui::Dialog(131) {}
+
+void VantorWiFi::EnableControls(bool) {}

@@ -1,0 +1,10 @@
+#include "res/Templates.h"
+
+namespace res {
+
+using namespace ui;
+
+// The page's controls come with the page.
+const DialogTemplate kWiFiPage = {131, 316, 183, "", "MS Shell Dlg", 8, true, {}};
+
+}  // namespace res

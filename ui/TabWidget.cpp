@@ -1,0 +1,71 @@
+#include "ui/TabWidget.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+namespace ui {
+
+namespace {
+// Space between the frame and the display area, as a tab control leaves it.
+constexpr int kDisplayMargin = 4;
+}  // namespace
+
+TabWidget::TabWidget(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+    bar_->setDrawBase(false);
+    bar_->setExpanding(false);
+    bar_->setUsesScrollButtons(true);
+    bar_->setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(bar_);
+    setFocusPolicy(Qt::ClickFocus);
+    connect(bar_, &QTabBar::currentChanged, this, [this](int) {
+        if (!programmatic_) emit selectionChanged();
+    });
+}
+
+int TabWidget::insertItem(int index, const QString& text) {
+    programmatic_ = true;
+    int i = bar_->insertTab(index, text);
+    programmatic_ = false;
+    update();
+    return i;
+}
+
+int TabWidget::count() const { return bar_->count(); }
+int TabWidget::currentIndex() const { return bar_->currentIndex(); }
+
+int TabWidget::setCurrentIndex(int index) {
+    int previous = bar_->currentIndex();
+    if (index < 0 || index >= bar_->count()) return -1;
+    programmatic_ = true;
+    bar_->setCurrentIndex(index);
+    programmatic_ = false;
+    return previous;
+}
+
+int TabWidget::barHeight() const { return bar_->sizeHint().height(); }
+
+QRect TabWidget::adjustRect(bool larger, const QRect& rect) const {
+    const int top = barHeight() + kDisplayMargin;
+    if (larger) return rect.adjusted(-kDisplayMargin, -top, kDisplayMargin, kDisplayMargin);
+    return rect.adjusted(kDisplayMargin, top, -kDisplayMargin, -kDisplayMargin);
+}
+
+void TabWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->setGeometry(2, 0, std::min(bar_->sizeHint().width(), width() - 4), barHeight());
+}
+
+void TabWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(0, barHeight() - 1, 0, 0);
+    option.shape = QTabBar::RoundedNorth;
+    option.tabBarSize = bar_->sizeHint();
+    option.tabBarRect = bar_->geometry();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &p, this);
+}
+
+}  // namespace ui

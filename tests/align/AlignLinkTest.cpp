@@ -372,9 +372,18 @@ TEST(AlignLink, AligningOnBothStarsEndsWithTheErrorText) {
     EXPECT_EQ(second.alignmentError, "0.42");
     EXPECT_EQ(link.Snapshot().alignedStars, 3u);
 
-    // Initial Align clears the pair, and an answer the page has not taken yet with it.
+    // Initial Align clears the pair, and answers the page has not taken yet with it: they must not
+    // set the checks and the error text again after the page has cleared them.
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(link.QueueStar(1, 82));  // Sirius
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("E") >= 2 && unit.Count("Q") >= 10; }, 3s));
+    link.StopAndWait();
     ASSERT_TRUE(link.QueueInitialAlign(10000, 10000, 0));
     EXPECT_EQ(link.Snapshot().alignedStars, 0u);
+    align::AlignResults afterInitialAlign = link.TakeResults();
+    EXPECT_FALSE(afterInitialAlign.starIIAcknowledged);
+    EXPECT_FALSE(afterInitialAlign.alignmentError.has_value());
+    EXPECT_EQ(afterInitialAlign.azCount, 10);
 }
 
 TEST(AlignLink, RefusedConnectionOffersRetryUntilCancelled) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "align/AlignAngles.h"
 #include "align/StarCatalogue.h"
@@ -47,9 +48,15 @@ void AlignLink::Stop() {
 
 void AlignLink::StopAndWait() {
     Stop();
-    std::lock_guard control(control_);
-    // From the worker itself (a client callback) there is nothing to wait for: it ends on its own.
-    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+    std::thread ending;
+    {
+        std::lock_guard control(control_);
+        // From the worker itself (a client callback) there is nothing to wait for: it ends on its own.
+        if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) ending = std::move(worker_);
+    }
+    // Joined without the lock, so a client callback that calls Stop() while ending cannot deadlock.
+    // Start() meanwhile refuses to begin another worker: this one is still busy.
+    if (ending.joinable()) ending.join();
 }
 
 bool AlignLink::QueueInitialAlign(int32_t azSteps, int32_t altSteps, int32_t altReference) {

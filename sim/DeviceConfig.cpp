@@ -253,7 +253,8 @@ bool DeviceConfig::Save(const std::string& path, std::string* error) const {
     std::string text;
     {
         std::lock_guard lock(mutex_);
-        for (const KeySpec& k : kKeys) text += std::string(k.key) + '\t' + applied_.at(k.key) + '\n';
+        for (const KeySpec& k : kKeys)
+            if (k.check != Check::ReadOnly) text += std::string(k.key) + '\t' + applied_.at(k.key) + '\n';
     }
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");

@@ -3,9 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
@@ -70,20 +68,22 @@ bool ParseSigned(const QString& text, int32_t* value) {
 }
 
 bool ParseDouble(const QString& text, double* value) {
+    // Independent of the process locale: a dialog field's number always uses a decimal point.
     const QByteArray t = text.trimmed().toLatin1();
     if (t.isEmpty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(t.constData(), &end);
-    if (end != t.constData() + t.size() || errno == ERANGE) return false;
+    const char* begin = t.constData() + (t.startsWith('+') ? 1 : 0);
+    double v = 0;
+    auto [end, error] = std::from_chars(begin, t.constData() + t.size(), v);
+    if (error != std::errc() || end != t.constData() + t.size()) return false;
     *value = v;
     return true;
 }
 
 QString FormatDouble(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return QString::fromLatin1(text);
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    if (error != std::errc()) return QString();
+    return QString::fromLatin1(text, end - text);
 }
 
 QWidget* DataExchange::PrepareCtrl(int id) {

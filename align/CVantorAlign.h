@@ -1,14 +1,108 @@
 #pragma once
+// The Align page: connects the alignment link, shows the live encoder counts and the angles worked
+// out from them, holds the encoder steps, and runs the initial alignment and the two star alignments.
+//
+// Threads: the page lives on the UI thread. The link's worker reaches it only through the
+// AlignLinkClient calls below, which post to the UI thread; every member is written on the UI thread.
+
+#include <QString>
 
 #include <cstdint>
+#include <stop_token>
+#include <string>
 
+#include "align/AlignLink.h"
+#include "align/AlignLinkClient.h"
+#include "ui/Controls.h"
 #include "ui/Dialog.h"
 
-class CVantorAlign : public ui::Dialog {
+class CVantorAlign : public ui::Dialog, public align::AlignLinkClient {
     Q_OBJECT
 public:
-    CVantorAlign();
+    // Posted by the link after it has handed over new results; wParam 1 also enables Initial Align.
+    static constexpr ui::UINT WM_ALIGN_UPDATE = ui::WM_USER + 1;
 
-    // The device address the alignment link connects to; written by the main window.
+    // Control ids.
+    static constexpr int IDC_AZ_STEPS = 1004;
+    static constexpr int IDC_ALT_STEPS = 1005;
+    static constexpr int IDC_CONNECT = 1029;
+    static constexpr int IDC_STAR_I = 1030;
+    static constexpr int IDC_STAR_II = 1031;
+    static constexpr int IDC_INITIAL_ALIGN = 1032;
+    static constexpr int IDC_ALT_REFERENCE = 1033;
+    static constexpr int IDC_ALIGN_I = 1034;
+    static constexpr int IDC_ALIGN_II = 1035;
+    static constexpr int IDC_AZ_COUNT = 1038;
+    static constexpr int IDC_ALT_COUNT = 1039;
+    static constexpr int IDC_AZ_ANGLE = 1040;
+    static constexpr int IDC_ALT_ANGLE = 1041;
+    static constexpr int IDC_STAR_I_ALIGNED = 1042;
+    static constexpr int IDC_STAR_II_ALIGNED = 1043;
+    static constexpr int IDC_ALIGNMENT_ERROR = 1044;
+
+    // Shown in an angle display while the steps give no usable modulus.
+    static const QString kNoAngle;
+
+    CVantorAlign();
+    // Stops the link's worker and waits for it before anything it reports to goes away.
+    ~CVantorAlign() override;
+
+    // The device address the next Connect uses (first octet in the top byte); written by the main window.
     uint32_t m_address = 0;
+
+    int32_t m_azCount = 0;
+    int32_t m_altCount = 0;
+    ui::Button m_connectButton;
+    ui::Static m_azCountLabel;
+    ui::Static m_altCountLabel;
+    int32_t m_azEncoderResolution = 10000;  // negative: the axis counts the other way
+    int32_t m_altEncoderResolution = 10000;
+    double m_azAngle = 0.0;
+    double m_altAngle = 0.0;
+    ui::Button m_initialAlignButton;
+    ui::Button m_alignIButton;
+    ui::Button m_alignIIButton;
+    ui::ComboBox m_starIList;
+    ui::ComboBox m_starIIList;
+    ui::ComboBox m_altReferenceList;
+    int m_starIAligned = 0;
+    int m_starIIAligned = 0;
+    QString m_alignmentError;
+
+    align::AlignLink& link() { return m_link; }
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(ui::DataExchange& dx) override;
+    ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+
+    void OnConnect();
+    void OnInitialAlign();
+    void OnAlignI();
+    void OnAlignII();
+    void OnStarISelChange();
+    void OnStarIISelChange();
+    void OnAltReferenceSelChange();
+    void OnAzStepsChange();
+    void OnAltStepsChange();
+
+    // align::AlignLinkClient, called on the worker thread.
+    void PostUpdate(int wParam) override;
+    void SetConnectButtonText(const std::string& text) override;
+    int PromptConnectionError(std::stop_token stop) override;
+
+private:
+    void ComputeAngles();
+    void EnableAlignButtons(bool enable);
+    // A refresh must not overwrite what the user is typing into a steps edit.
+    bool KeepTypedSteps(int id, bool edited) const;
+
+    // An angle is shown only when its axis has a usable modulus.
+    bool m_azAngleValid = true;
+    bool m_altAngleValid = true;
+    // A steps edit changed by the user since its member was last read from it.
+    bool m_azStepsEdited = false;
+    bool m_altStepsEdited = false;
+
+    align::AlignLink m_link;
 };

@@ -368,13 +368,14 @@ public:
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
     void Send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything that arrives until nothing more comes for `quiet`.
-    std::string Receive(std::chrono::milliseconds quiet = 150ms) {
+    // Everything that arrives until nothing more comes for `quiet`; the first bytes may take longer
+    // on a loaded machine.
+    std::string Receive(std::chrono::milliseconds quiet = 200ms) {
         std::string out;
         char buffer[256];
-        timeval tv{0, static_cast<suseconds_t>(quiet.count() * 1000)};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        for (;;) {
+        for (std::chrono::milliseconds wait = 3s;; wait = quiet) {
+            timeval tv{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) return out;
             out.append(buffer, static_cast<size_t>(n));
@@ -420,8 +421,9 @@ TEST_F(SimConfigTest, ToleratesLfCrLfAndNulsAndAnswersEachRequestOnce) {
 }
 
 TEST_F(SimConfigTest, ServesSeveralClientsAtOnce) {
+    // Each reply takes 400 ms: served one after another, three clients would wait 1.2 s in all.
     sim::UnitOptions options;
-    options.configLatency = 20ms;
+    options.configLatency = 400ms;
     sim::Unit unit(options);
     ASSERT_TRUE(unit.Start(kAddress)) << unit.error();
     RawClient a, b, c;
@@ -430,10 +432,10 @@ TEST_F(SimConfigTest, ServesSeveralClientsAtOnce) {
     a.Send(Wire("get CHANNEL"));
     b.Send(Wire("get NTYPE"));
     c.Send(Wire("get DHCP"));
-    EXPECT_EQ(a.Receive(100ms), "6\r");
-    EXPECT_EQ(b.Receive(100ms), "7\r");
-    EXPECT_EQ(c.Receive(100ms), "4\r");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(a.Receive(50ms), "6\r");
+    EXPECT_EQ(b.Receive(50ms), "7\r");
+    EXPECT_EQ(c.Receive(50ms), "4\r");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
 }
 
 TEST_F(SimConfigTest, StateFileCarriesTheConfigurationAcrossARestart) {

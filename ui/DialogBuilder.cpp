@@ -106,6 +106,10 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnit
         l->setTextFormat(Qt::PlainText);
         l->setText(text);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // The templates were drawn for a narrower face than the one that stands in for it here, so a
+        // label can come out a pixel or two short of its text; it grows to the right rather than cut
+        // the text off (the layout check still catches a label that runs into its neighbour).
+        r.setWidth(std::max(r.width(), l->fontMetrics().horizontalAdvance(text)));
         w = l;
         break;
     }

@@ -13,7 +13,7 @@ namespace {
 
 enum class Check {
     ReadOnly, Ssid, Password, FreeText, Encoder, Index2, Sign, Address, Mask, Dhcp, Channel,
-    NetworkType, Power, Baud, DataBits, StopBits, Index3, Route, TcpPort,
+    NetworkType, Power, Baud, DataBits, StopBits, Parity, Protocol, Route, TcpPort,
 };
 
 struct KeySpec {
@@ -44,18 +44,18 @@ const KeySpec kKeys[] = {
     {"PORTI baudrate", "9600", Check::Baud},
     {"PORTI databits", "8", Check::DataBits},
     {"PORTI stopbits", "1", Check::StopBits},
-    {"PORTI parity", "0", Check::Index3},
-    {"PORTI protocol", "0", Check::Index3},
+    {"PORTI parity", "0", Check::Parity},
+    {"PORTI protocol", "0", Check::Protocol},
     {"PORTII baudrate", "9600", Check::Baud},
     {"PORTII databits", "8", Check::DataBits},
     {"PORTII stopbits", "1", Check::StopBits},
-    {"PORTII parity", "0", Check::Index3},
-    {"PORTII protocol", "1", Check::Index3},
+    {"PORTII parity", "0", Check::Parity},
+    {"PORTII protocol", "1", Check::Protocol},
     {"USB baudrate", "115200", Check::Baud},
     {"USB databits", "8", Check::DataBits},
     {"USB stopbits", "1", Check::StopBits},
-    {"USB parity", "0", Check::Index3},
-    {"USB protocol", "2", Check::Index3},
+    {"USB parity", "0", Check::Parity},
+    {"USB protocol", "2", Check::Protocol},
     {"PORTCONNECT 0", "0", Check::Route},
     {"PORT 0", "4030", Check::TcpPort},
     {"PORTCONNECT 1", "1", Check::Route},
@@ -146,7 +146,9 @@ bool Accept(Check check, std::string_view v) {
     case Check::Baud: return DecimalIn(v, {9600, 19200, 38400, 57600, 115200, 230400});
     case Check::DataBits: return DecimalIn(v, {8, 9});
     case Check::StopBits: return DecimalIn(v, {1, 2});
-    case Check::Index3: return DecimalBetween(v, 0, 2);
+    case Check::Parity: return DecimalBetween(v, 0, 2);
+    // Quendal, SkyCommander, ServoCAT and SkyTracker, as the Port Settings page lists them.
+    case Check::Protocol: return DecimalBetween(v, 0, 3);
     case Check::Route: return DecimalBetween(v, 0, 9);
     case Check::TcpPort: return DecimalBetween(v, 1024, 65535);
     }

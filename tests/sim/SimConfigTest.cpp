@@ -60,7 +60,8 @@ TEST(SimDeviceConfig, ChecksValuesAsTheUnitWould) {
         {"TRANSPOWER", "12", true},          {"PORTI baudrate", "115200", true},
         {"PORTI baudrate", "4800", false},   {"USB databits", "9", true},
         {"USB stopbits", "3", false},        {"PORTII parity", "-1", false},  // nothing selected
-        {"PORTII protocol", "2", true},      {"PORTCONNECT 5", "9", true},
+        {"PORTII protocol", "3", true},      {"PORTII protocol", "4", false},
+        {"PORTCONNECT 5", "9", true},
         {"PORTCONNECT 5", "10", false},      {"PORT 0", "1024", true},
         {"PORT 0", "65536", false},          {"SERIALN", "x", false},
         {"NOPE", "1", false},

@@ -1,5 +1,27 @@
 #include "pages/VantorInfo.h"
 
+#include "ui/DataExchange.h"
+
+using namespace ui;
+
 VantorInfo::VantorInfo() : ui::Dialog(130) {}
 
-void VantorInfo::EnableControls(bool) {}
+void VantorInfo::DoDataExchange(DataExchange& dx) {
+    DDX_Text(dx, IDC_AZ_ENCODER_RESOLUTION, m_azEncoderResolution);
+    DDV_MinMaxUInt(dx, m_azEncoderResolution, kMinEncoderResolution, kMaxEncoderResolution);
+    DDX_Text(dx, IDC_ALT_ENCODER_RESOLUTION, m_altEncoderResolution);
+    DDV_MinMaxUInt(dx, m_altEncoderResolution, kMinEncoderResolution, kMaxEncoderResolution);
+    DDX_Text(dx, IDC_SERIAL_NUMBER, m_serialNumber);
+    DDX_Text(dx, IDC_FIRMWARE_VERSION, m_firmwareVersion);
+    DDX_Control(dx, IDC_AZ_ENCODER_RESOLUTION, m_azEncoderResolutionEdit);
+    DDX_Control(dx, IDC_ALT_ENCODER_RESOLUTION, m_altEncoderResolutionEdit);
+    DDX_CBIndex(dx, IDC_AZ_DRIVE_SIGN, m_azDriveSignIndex);
+    DDX_CBIndex(dx, IDC_ALT_DRIVE_SIGN, m_altDriveSignIndex);
+    DDX_Control(dx, IDC_AZ_DRIVE_SIGN, m_azDriveSignCombo);
+    DDX_Control(dx, IDC_ALT_DRIVE_SIGN, m_altDriveSignCombo);
+}
+
+void VantorInfo::EnableControls(bool enable) {
+    for (int id : {IDC_AZ_ENCODER_RESOLUTION, IDC_ALT_ENCODER_RESOLUTION, IDC_AZ_DRIVE_SIGN, IDC_ALT_DRIVE_SIGN})
+        EnableItem(id, enable);
+}

@@ -139,7 +139,3 @@ void CDuzaziDedovuDlg::EnableConfigPages(bool enable) {
     m_pPortSettings->EnableControls(enable);
     m_pPortRouting->EnableControls(enable);
 }
-
-void CDuzaziDedovuDlg::OnLoadConfiguration() {}
-
-void CDuzaziDedovuDlg::OnSaveConfiguration() {}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "config/ConfigLink.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -30,6 +31,9 @@ public:
     void OnLoadConfiguration();
     void OnSaveConfiguration();
 
+    // Time-outs of the configuration link.
+    ConfigLinkOptions m_linkOptions;
+
     QIcon m_hIcon;
     std::array<int, 5> m_pageIds;
     std::array<ui::Dialog*, 5> m_pages;
@@ -48,4 +52,14 @@ protected:
     void OnSysCommand(ui::UINT id, ui::LPARAM lParam) override;
     void OnIpFieldChanged(ui::NMHDR* header, ui::LRESULT* result);
     void OnTabSelChange(ui::NMHDR* header, ui::LRESULT* result);
+
+private:
+    // The Retry/Cancel box of a failed connection.
+    ConnectionPrompt ConnectionErrorPrompt();
+    // Moves the loaded table values into the pages' members and combos.
+    void DecodeIntoPages();
+    // Reads every page and the address; false when a page refused a field (it is then on display).
+    bool TakePagesIntoMembers();
+    // Stores the pages' values into the table; false when a value cannot be stored.
+    bool EncodeFromPages();
 };

@@ -1,0 +1,38 @@
+#include "config/ConfigTransfer.h"
+
+QString DescribePassFailure(const PassReport& report) {
+    QString where;
+    if (report.stoppedAt) {
+        if (const ParamEntry* row = ParamAt(report.stoppedAt->group, report.stoppedAt->row))
+            where = QStringLiteral(" at \"%1\"").arg(QString::fromUtf8(row->key));
+    }
+    switch (report.outcome) {
+    case PassOutcome::Complete: return QString();
+    case PassOutcome::SendFailed:
+        return QStringLiteral("a request could not be sent%1 (error %2)").arg(where).arg(report.code);
+    case PassOutcome::RequestRefused:
+        return QStringLiteral("the value%1 is too long to send or holds a line break").arg(where);
+    case PassOutcome::Unanswered: break;
+    }
+    switch (report.replyFault) {
+    case ReplyFault::Closed: return QStringLiteral("the unit closed the connection%1").arg(where);
+    case ReplyFault::TimedOut: return QStringLiteral("the unit stopped answering%1").arg(where);
+    case ReplyFault::TooLong: return QStringLiteral("the unit's reply%1 was too long").arg(where);
+    case ReplyFault::ReceiveFailed:
+    case ReplyFault::None: break;
+    }
+    return QStringLiteral("a reply could not be received%1").arg(where);
+}
+
+QString LoadFailureText(const PassReport& report) {
+    return QStringLiteral("The configuration could not be read from Vantor: %1.\n\nThe pages still show what they "
+                          "showed before.")
+        .arg(DescribePassFailure(report));
+}
+
+QString SaveFailureText(const PassReport& report) {
+    QString text = QStringLiteral("The configuration was not saved to Vantor: %1.").arg(DescribePassFailure(report));
+    if (report.requestsSent > 0 && !report.commitSent)
+        text += QStringLiteral("\n\nThe unit did not take over the new values.");
+    return text;
+}

@@ -1,0 +1,366 @@
+// Load Configuration and Save Configuration from the main window's buttons, against the stand-in unit.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "align/CVantorAlign.h"
+#include "app/CDuzaziDedovuDlg.h"
+#include "config/ParamTable.h"
+#include "net/Socket.h"
+#include "pages/VantorInfo.h"
+#include "pages/VantorPortRouting.h"
+#include "pages/VantorPortSettings.h"
+#include "pages/VantorWiFi.h"
+#include "sim/Unit.h"
+#include "support/GuiFixtures.h"
+#include "support/Loopback.h"
+#include "ui/IpAddressWidget.h"
+
+using namespace ui;
+using namespace std::chrono_literals;
+using testing_support::GuiTest;
+
+namespace {
+
+const QString kLoaded = "Current configuration has been loaded from Vantor.";
+const QString kSaved = "Current configuration has been saved to Vantor.";
+const QString kConnectionError = "Could not connecto to Vantor.";
+
+class LoadSaveTest : public GuiTest {
+protected:
+    LoadSaveTest() { ResetParamTable(); }
+    ~LoadSaveTest() override {
+        dlg.reset();
+        if (unit) unit->Stop();
+    }
+
+    void StartUnit(sim::UnitOptions options = {}) {
+        unit = std::make_unique<sim::Unit>(options);
+        ASSERT_TRUE(unit->Start(testing_support::kLoadSaveTestAddress)) << unit->error();
+    }
+    void Open() {
+        dlg = std::make_unique<CDuzaziDedovuDlg>();
+        ASSERT_TRUE(dlg->Create(dlg->templateId(), nullptr));
+        dlg->show();
+        // Point the window at the test's own unit, in the member and in the address control.
+        uint32_t address = 0;
+        net::ParseAddress(testing_support::kLoadSaveTestAddress, &address);
+        dlg->m_address = address;
+        dlg->UpdateData(false);
+        dlg->m_linkOptions.connectTimeout = 1s;
+        dlg->m_linkOptions.replyTimeout = 300ms;
+    }
+    void Load() { testing_support::Click(dlg->item(1002)); }
+    void Save() { testing_support::Click(dlg->item(1003)); }
+    std::vector<std::string> Sets() {
+        std::vector<std::string> sets;
+        for (const std::string& r : unit->ConfigRequests())
+            if (r.rfind("set ", 0) == 0) sets.push_back(r);
+        return sets;
+    }
+    VantorInfo* info() { return dlg->m_pInfo; }
+    VantorWiFi* wifi() { return dlg->m_pWiFi; }
+    VantorPortSettings* ports() { return dlg->m_pPortSettings; }
+    VantorPortRouting* routing() { return dlg->m_pPortRouting; }
+    bool PagesEnabled() { return info()->item(1004)->isEnabled() && routing()->item(1038)->isEnabled(); }
+
+    std::unique_ptr<sim::Unit> unit;
+    std::unique_ptr<CDuzaziDedovuDlg> dlg;
+};
+
+TEST_F(LoadSaveTest, LoadShowsTheUnitsValuesAndEnablesThePages) {
+    StartUnit();
+    const std::pair<const char*, const char*> values[] = {
+        {"SERIALN", "VT-0001"}, {"FWVERSION", "3.1"}, {"AZENCRES", "8192"}, {"ALTENCRES", "-2147483648"},
+        {"AZRATESIGN", " 1"}, {"ALTRATESIGN", "-1"}, {"SSID", "Sternwarte"}, {"PASSWORD", "M42 nebula"},
+        {"IPADDRESS", "192.168.4.1"}, {"IPMASK", "255.255.255.0"}, {"DHCP", "4"}, {"CHANNEL", "11"},
+        {"NTYPE", "0"}, {"TRANSPOWER", "9"}, {"PORTI baudrate", "38400"}, {"PORTI databits", "9"},
+        {"PORTI stopbits", "2"}, {"PORTI parity", "2"}, {"PORTI protocol", "3"}, {"USB baudrate", "230400"},
+        {"PORTCONNECT 0", "9"}, {"PORT 0", "4030"}, {"PORTCONNECT 5", "3"}, {"PORT 5", "65000"},
+    };
+    for (auto [key, value] : values) ASSERT_TRUE(unit->SetValue(key, value)) << key;
+    Open();
+    EXPECT_FALSE(PagesEnabled());
+
+    Load();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text, kLoaded);
+    EXPECT_EQ(boxes_.boxes()[0].caption, "Success!");
+    EXPECT_EQ(boxes_.boxes()[0].style, 0x30u);
+    EXPECT_TRUE(PagesEnabled());
+
+    EXPECT_EQ(WindowText(info()->item(1013)), "VT-0001");
+    EXPECT_EQ(WindowText(info()->item(1014)), "3.1");
+    EXPECT_EQ(WindowText(info()->item(1004)), "8192");
+    EXPECT_EQ(WindowText(info()->item(1005)), "2147483648");
+    EXPECT_EQ(info()->itemAs<QComboBox>(1045)->currentText(), "1") << "\" 1\" is the positive sign";
+    EXPECT_EQ(info()->itemAs<QComboBox>(1046)->currentText(), "-1");
+    EXPECT_EQ(WindowText(wifi()->item(1009)), "Sternwarte");
+    EXPECT_EQ(WindowText(wifi()->item(1010)), "M42 nebula");
+    EXPECT_EQ(wifi()->itemAs<IpAddressWidget>(1007)->address(), 0xC0A80401u);
+    EXPECT_EQ(wifi()->itemAs<IpAddressWidget>(1008)->address(), 0xFFFFFF00u);
+    EXPECT_EQ(wifi()->itemAs<QComboBox>(1018)->currentText(), "DHCP Access Point");
+    EXPECT_EQ(WindowText(wifi()->item(1012)), "11");
+    EXPECT_EQ(wifi()->itemAs<QComboBox>(1017)->currentIndex(), 0) << "network type 0 is infrastructure";
+    EXPECT_EQ(WindowText(wifi()->item(1016)), "9");
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::BaudRate).GetCurSel(), 2);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::DataBits).GetCurSel(), 1);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::StopBits).GetCurSel(), 1);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::Parity).GetCurSel(), 2);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::Protocol).GetCurSel(), 3);
+    EXPECT_EQ(ports()->Combo(SerialPort::Usb, SerialField::BaudRate).GetCurSel(), 5);
+    EXPECT_EQ(routing()->ConnectCombo(0).GetCurSel(), 9);
+    EXPECT_EQ(routing()->ConnectCombo(5).GetCurSel(), 3);
+    EXPECT_EQ(WindowText(routing()->item(1028)), "4030");
+    EXPECT_EQ(WindowText(routing()->item(1038)), "65000");
+    // The main window's address is shown again, unchanged.
+    EXPECT_EQ(dlg->itemAs<IpAddressWidget>(1000)->address(), dlg->m_address);
+
+    // Network type 1 is shown as infrastructure too; 4 and 7 as the other two entries.
+    for (auto [ntype, index] : {std::pair{"1", 0}, {"4", 1}, {"7", 2}}) {
+        unit->SetValue("NTYPE", ntype);
+        Load();
+        EXPECT_EQ(wifi()->itemAs<QComboBox>(1017)->currentIndex(), index) << ntype;
+    }
+}
+
+TEST_F(LoadSaveTest, SaveSendsTheThirtyNineRowsThenTheCommitAndReadsBackTheSame) {
+    StartUnit();
+    Open();
+    Load();
+    // One edit on each page.
+    testing_support::Retype(info()->item(1004), "4096");
+    testing_support::Retype(wifi()->item(1009), "Neue Sternwarte");
+    ports()->Combo(SerialPort::Usb, SerialField::Parity).SetCurSel(2);
+    testing_support::Retype(routing()->item(1032), "5000");
+    unit->ClearRequests();
+    boxes_.Reset();
+
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text, kSaved);
+    EXPECT_EQ(boxes_.boxes()[0].style, 0x30u);
+    const std::vector<std::string> sets = Sets();
+    ASSERT_EQ(sets.size(), 40u);
+    // Table order, skipping the four rows that are never written, then the commit.
+    std::vector<std::string> keys;
+    for (int g = 0; g < kParamGroupCount; ++g)
+        for (int r = 0; r < g_paramGroups[g].count; ++r) keys.push_back(g_paramGroups[g].rows[r].key);
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](const std::string& k) {
+                   return k == "SERIALN" || k == "FWVERSION" || k == "MOUNTTYPE" || k == "MOUNTERR";
+               }), keys.end());
+    ASSERT_EQ(keys.size(), 39u);
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(sets[i].rfind("set " + keys[i] + " ", 0), 0u) << sets[i];
+    EXPECT_EQ(sets.back(), "set CONFIGURE\r");
+    EXPECT_EQ(unit->Value("AZENCRES"), "4096");
+    EXPECT_EQ(unit->Value("SSID"), "Neue Sternwarte");
+    EXPECT_EQ(unit->Value("USB parity"), "2");
+    EXPECT_EQ(unit->Value("PORT 2"), "5000");
+
+    // A second load reads back exactly what the pages show.
+    auto shown = [&] {
+        std::vector<QString> v;
+        for (ui::Dialog* page : {static_cast<ui::Dialog*>(info()), static_cast<ui::Dialog*>(wifi()),
+                                 static_cast<ui::Dialog*>(ports()), static_cast<ui::Dialog*>(routing())})
+            for (auto& [id, w] : page->controls()) {
+                if (auto* ip = qobject_cast<IpAddressWidget*>(w)) {
+                    v.push_back(QString::number(ip->address()));
+                } else if (id >= 0) {
+                    v.push_back(WindowText(w));
+                }
+            }
+        return v;
+    };
+    const std::vector<QString> before = shown();
+    Load();
+    EXPECT_EQ(shown(), before);
+
+    // A second save sends the same 39 rows again.
+    unit->ClearRequests();
+    Save();
+    const std::vector<std::string> again = Sets();
+    ASSERT_EQ(again.size(), 40u);
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(again[i].rfind("set " + keys[i] + " ", 0), 0u);
+}
+
+TEST_F(LoadSaveTest, ConnectionRefusedOffersRetryAndCancel) {
+    Open();
+    // No unit yet: Retry, then Cancel ends the load silently.
+    boxes_.Script({IDRETRY, IDCANCEL});
+    Load();
+    ASSERT_EQ(boxes_.count(), 2);
+    for (const auto& box : boxes_.boxes()) {
+        EXPECT_EQ(box.text, kConnectionError);
+        EXPECT_EQ(box.caption, "Connection Error");
+        EXPECT_EQ(box.style, 0x15u);
+    }
+    EXPECT_FALSE(PagesEnabled());
+
+    // Retry reaches a unit that has come up meanwhile.
+    boxes_.Reset();
+    boxes_.Script({IDRETRY});
+    boxes_.OnNextBox([this] { StartUnit(); });
+    Load();
+    ASSERT_EQ(boxes_.count(), 2);
+    EXPECT_EQ(boxes_.boxes()[1].text, kLoaded);
+    EXPECT_TRUE(PagesEnabled());
+}
+
+TEST_F(LoadSaveTest, AUnitThatStopsAnsweringLeavesThePagesAsTheyWere) {
+    for (bool closes : {false, true}) {
+        SCOPED_TRACE(closes ? "closes" : "falls silent");
+        sim::UnitOptions options;
+        (closes ? options.configCloseAfter : options.configSilentAfter) = 20;
+        StartUnit(options);
+        Open();
+        boxes_.Reset();
+        Load();
+        ASSERT_EQ(boxes_.count(), 1);
+        EXPECT_TRUE(boxes_.boxes()[0].text.startsWith("The configuration could not be read from Vantor"))
+            << boxes_.boxes()[0].text.toStdString();
+        EXPECT_EQ(boxes_.boxes()[0].style, MB_OK | MB_ICONERROR);
+        EXPECT_FALSE(PagesEnabled());
+        EXPECT_EQ(WindowText(info()->item(1004)), "0");
+        EXPECT_EQ(WindowText(info()->item(1013)), "");
+        EXPECT_EQ(WindowText(wifi()->item(1012)), "0");
+        dlg.reset();
+        unit->Stop();
+    }
+}
+
+TEST_F(LoadSaveTest, AnUnansweredSetIsReportedAndNothingIsCommitted) {
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    sim::UnitOptions options;
+    options.configSilentAfter = 10;
+    StartUnit(options);
+    boxes_.Reset();
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_TRUE(boxes_.boxes()[0].text.startsWith("The configuration was not saved to Vantor"));
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("did not take over"));
+    const std::vector<std::string> sets = Sets();
+    EXPECT_EQ(sets.size(), 11u) << "the pass stops at the first unanswered set";
+    for (const std::string& s : sets) EXPECT_NE(s, "set CONFIGURE\r");
+}
+
+TEST_F(LoadSaveTest, AUnitRestartingAfterTheCommitStillCountsAsSaved) {
+    sim::UnitOptions options;
+    options.configCloseAfter = 39;  // answers the 39 sets, takes the commit over and closes unanswered
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    StartUnit(options);
+    boxes_.Reset();
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text, kSaved);
+}
+
+TEST_F(LoadSaveTest, ARefusedFieldStopsTheSaveBeforeAnythingIsSent) {
+    StartUnit();
+    Open();
+    // Straight after start the encoder resolution holds 0, below its range.
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text, "Please enter a positive integer between 128 and 2147483648.");
+    EXPECT_TRUE(unit->ConfigRequests().empty());
+    EXPECT_EQ(dlg->m_tab.GetCurSel(), 0);
+    EXPECT_EQ(info()->focusWidget(), info()->item(1004));
+
+    // A failure on a later page brings that page into view.
+    Load();
+    unit->ClearRequests();
+    boxes_.Reset();
+    testing_support::Retype(wifi()->item(1012), "15");
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text, "Please enter an integer between 0 and 14.");
+    EXPECT_EQ(dlg->m_tab.GetCurSel(), 1);
+    EXPECT_TRUE(wifi()->isVisible());
+    EXPECT_TRUE(unit->ConfigRequests().empty());
+}
+
+TEST_F(LoadSaveTest, CrLfUnitStaysInStep) {
+    sim::UnitOptions options;
+    options.configCrLf = true;
+    StartUnit(options);
+    unit->SetValue("SSID", "Sternwarte");
+    unit->SetValue("PORT 5", "4035");
+    Open();
+    Load();
+    ASSERT_EQ(boxes_.count(kLoaded), 1);
+    EXPECT_EQ(WindowText(wifi()->item(1009)), "Sternwarte");
+    EXPECT_EQ(WindowText(routing()->item(1038)), "4035");
+    EXPECT_EQ(WindowText(info()->item(1013)), QString::fromStdString(*unit->Value("SERIALN")));
+}
+
+TEST_F(LoadSaveTest, RepliesThatAreEmptyOrOddDecodeByTheirRules) {
+    StartUnit();
+    for (const std::string& key : sim::DeviceConfig::Keys()) unit->SetValue(key, "");
+    Open();
+    // Selections the empty replies must not disturb.
+    ports()->Combo(SerialPort::PortII, SerialField::BaudRate).SetCurSel(3);
+    Load();
+    ASSERT_EQ(boxes_.count(kLoaded), 1);
+    EXPECT_EQ(WindowText(info()->item(1013)), "");
+    EXPECT_EQ(WindowText(info()->item(1004)), "0");
+    EXPECT_EQ(info()->itemAs<QComboBox>(1045)->currentText(), "1");
+    EXPECT_EQ(WindowText(wifi()->item(1009)), "");
+    EXPECT_EQ(wifi()->itemAs<QComboBox>(1018)->currentText(), "DHCP Disabled");
+    EXPECT_EQ(wifi()->itemAs<QComboBox>(1017)->currentIndex(), 0);
+    EXPECT_EQ(WindowText(wifi()->item(1012)), "0");
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::Parity).GetCurSel(), 0);
+    EXPECT_EQ(ports()->Combo(SerialPort::Usb, SerialField::Protocol).GetCurSel(), 0);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortII, SerialField::BaudRate).GetCurSel(), 3);
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::BaudRate).GetCurSel(), -1);
+    EXPECT_EQ(routing()->ConnectCombo(4).GetCurSel(), 0);
+    EXPECT_EQ(WindowText(routing()->item(1036)), "0");
+
+    const struct {
+        const char* dhcp;
+        int index;
+    } dhcp[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", -1}, {"4", 2}, {"-1", -1}};
+    for (const auto& c : dhcp) {
+        unit->SetValue("DHCP", c.dhcp);
+        Load();
+        EXPECT_EQ(wifi()->itemAs<QComboBox>(1018)->currentIndex(), c.index) << c.dhcp;
+    }
+    // A baud-rate text with a trailing blank begins no entry: the combo keeps its entry.
+    unit->SetValue("PORTI baudrate", "38400");
+    Load();
+    unit->SetValue("PORTI baudrate", "9600 ");
+    Load();
+    EXPECT_EQ(ports()->Combo(SerialPort::PortI, SerialField::BaudRate).GetCurSel(), 2);
+}
+
+TEST_F(LoadSaveTest, SaveEncodesEdgeValuesByTheirRules) {
+    StartUnit();
+    Open();
+    Load();
+    unit->ClearRequests();
+    testing_support::Retype(info()->item(1004), "2147483648");
+    info()->itemAs<QComboBox>(1045)->setCurrentIndex(-1);
+    wifi()->itemAs<QComboBox>(1018)->setCurrentIndex(1);
+    wifi()->itemAs<QComboBox>(1017)->setCurrentIndex(0);
+    ports()->Combo(SerialPort::PortI, SerialField::Parity).SetCurSel(-1);
+    ports()->Combo(SerialPort::PortII, SerialField::BaudRate).SetCurSel(-1);
+    Save();
+    const std::vector<std::string> sets = Sets();
+    auto sent = [&](const std::string& request) { return std::count(sets.begin(), sets.end(), request) == 1; };
+    EXPECT_TRUE(sent("set AZENCRES -2147483648\r")) << "2^31 goes out as a signed number";
+    EXPECT_TRUE(sent("set AZRATESIGN 1\r")) << "a drive sign without selection is 1";
+    EXPECT_TRUE(sent("set DHCP 1\r"));
+    EXPECT_TRUE(sent("set NTYPE 1\r")) << "the infrastructure entry is written as 1";
+    EXPECT_TRUE(sent("set PORTI parity -1\r")) << "a parity without selection is -1";
+    for (const std::string& s : sets) EXPECT_EQ(s.rfind("set PORTII baudrate", 0), std::string::npos) << s;
+    EXPECT_EQ(sets.size(), 39u) << "38 rows and the commit";
+    EXPECT_EQ(sets.back(), "set CONFIGURE\r");
+}
+
+}  // namespace

@@ -52,7 +52,8 @@ bool Dialog::Create(int templateId, QWidget* parent) {
 bool Dialog::Create(const DialogTemplate& t, QWidget* parent) {
     if (created_ || !Build(&t, parent, parent != nullptr)) return false;
     // True from OnInitDialog leaves the focus to the first tab stop; false means it placed the focus.
-    if (OnInitDialog()) FocusFirstTabStop();
+    // A page inside another window leaves the focus to that window.
+    if (OnInitDialog() && !child_) FocusFirstTabStop();
     if (child_) show();
     return true;
 }

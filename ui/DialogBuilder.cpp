@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "ui/Controls.h"
+#include "ui/GroupFrame.h"
 #include "ui/IpAddressWidget.h"
 #include "ui/Resources.h"
 #include "ui/TabWidget.h"
@@ -114,10 +115,7 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnit
         break;
     }
     case ControlKind::GroupBox: {
-        auto* g = new QGroupBox(text, parent);
-        // A group box only frames its neighbours; it must not take their clicks.
-        g->setAttribute(Qt::WA_TransparentForMouseEvents);
-        w = g;
+        w = new GroupFrame(text, parent);
         break;
     }
     case ControlKind::ComboDropDown:

@@ -8,7 +8,7 @@ namespace ui {
 
 namespace {
 // Space between the frame and the display area, as a tab control leaves it.
-constexpr int kDisplayMargin = 4;
+constexpr int kDisplayMargin = 2;
 }  // namespace
 
 TabWidget::TabWidget(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {

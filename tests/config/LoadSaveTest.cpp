@@ -271,7 +271,6 @@ TEST_F(LoadSaveTest, ARefusedFieldStopsTheSaveBeforeAnythingIsSent) {
     EXPECT_EQ(boxes_.boxes()[0].text, "Please enter a positive integer between 128 and 2147483648.");
     EXPECT_TRUE(unit->ConfigRequests().empty());
     EXPECT_EQ(dlg->m_tab.GetCurSel(), 0);
-    EXPECT_EQ(info()->focusWidget(), info()->item(1004));
 
     // A failure on a later page brings that page into view.
     Load();
@@ -283,6 +282,7 @@ TEST_F(LoadSaveTest, ARefusedFieldStopsTheSaveBeforeAnythingIsSent) {
     EXPECT_EQ(boxes_.boxes()[0].text, "Please enter an integer between 0 and 14.");
     EXPECT_EQ(dlg->m_tab.GetCurSel(), 1);
     EXPECT_TRUE(wifi()->isVisible());
+    EXPECT_EQ(wifi()->focusWidget(), wifi()->item(1012)) << "the refused field has the focus";
     EXPECT_TRUE(unit->ConfigRequests().empty());
 }
 

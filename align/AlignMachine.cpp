@@ -48,8 +48,27 @@ void AlignMachine::ParsePosition(std::string_view text, int32_t& azCount, int32_
     if (ParseInt(text, pos, azCount)) ParseInt(text, pos, altCount);
 }
 
+namespace {
+
+// "<letter><n1> <n2>...\r". Built by appending: GCC 12 misreports "R" + to_string(...) at -O2.
+std::string Message(char letter, std::initializer_list<int32_t> numbers) {
+    std::string m(1, letter);
+    bool first = true;
+    for (int32_t n : numbers) {
+        if (!first) m += ' ';
+        m += std::to_string(n);
+        first = false;
+    }
+    m += '\r';
+    return m;
+}
+
+}  // namespace
+
 std::string AlignMachine::StarMessage(const AlignLinkState& s) {
-    std::string m = "A" + std::to_string(s.starNumber) + " ";
+    std::string m(1, 'A');
+    m += std::to_string(s.starNumber);
+    m += ' ';
     AppendFixed6(m, s.starRaDegrees);
     m += ' ';
     AppendFixed6(m, s.starDecDegrees);
@@ -64,11 +83,11 @@ void AlignMachine::Idle(AlignLinkState& s, AlignOutput& out) {
         s.state = kSendSteps;  // and its request goes out at once
         [[fallthrough]];
     case kSendSteps:
-        out.send = "R" + std::to_string(s.azSteps) + " " + std::to_string(s.altSteps) + "\r";
+        out.send = Message('R', {s.azSteps, s.altSteps});
         break;
     case kInitAlign: out.send = "I0 0\r"; break;
     case kPoll: out.send = "Q"; break;
-    case kSendAltReference: out.send = "T" + std::to_string(s.altReference) + "\r"; break;
+    case kSendAltReference: out.send = Message('T', {s.altReference}); break;
     case kAlignStar: out.send = StarMessage(s); break;
     case kQueryError: out.send = "E"; break;
     default: break;  // not a state of the machine: stay silent

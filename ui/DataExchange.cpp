@@ -105,49 +105,42 @@ void DataExchange::Fail(const QString& prompt) {
     }
 }
 
-void DDX_Text(DataExchange& dx, int id, uint32_t& value) {
+namespace {
+
+// A number field: shown with `format`; read with `parse`, refused with `prompt` when it does not parse
+// (the member then keeps its value).
+template <class T>
+void ExchangeNumber(DataExchange& dx, int id, T& value, bool (*parse)(const QString&, T*),
+                    QString (*format)(T), QString (*prompt)()) {
     if (dx.failed()) return;
     QWidget* w = dx.PrepareCtrl(id);
     if (!dx.saving()) {
-        SetWindowText(w, QString::number(value));
+        SetWindowText(w, format(value));
         return;
     }
-    uint32_t v;
-    if (!ParseUnsigned(WindowText(w), &v)) {
-        dx.Fail(PromptForPositiveInteger());
+    T v;
+    if (!parse(WindowText(w), &v)) {
+        dx.Fail(prompt());
         return;
     }
     value = v;
+}
+
+QString FormatUnsigned(uint32_t v) { return QString::number(v); }
+QString FormatSigned(int32_t v) { return QString::number(v); }
+
+}  // namespace
+
+void DDX_Text(DataExchange& dx, int id, uint32_t& value) {
+    ExchangeNumber(dx, id, value, &ParseUnsigned, &FormatUnsigned, &PromptForPositiveInteger);
 }
 
 void DDX_Text(DataExchange& dx, int id, int32_t& value) {
-    if (dx.failed()) return;
-    QWidget* w = dx.PrepareCtrl(id);
-    if (!dx.saving()) {
-        SetWindowText(w, QString::number(value));
-        return;
-    }
-    int32_t v;
-    if (!ParseSigned(WindowText(w), &v)) {
-        dx.Fail(PromptForInteger());
-        return;
-    }
-    value = v;
+    ExchangeNumber(dx, id, value, &ParseSigned, &FormatSigned, &PromptForInteger);
 }
 
 void DDX_Text(DataExchange& dx, int id, double& value) {
-    if (dx.failed()) return;
-    QWidget* w = dx.PrepareCtrl(id);
-    if (!dx.saving()) {
-        SetWindowText(w, FormatDouble(value));
-        return;
-    }
-    double v;
-    if (!ParseDouble(WindowText(w), &v)) {
-        dx.Fail(PromptForNumber());
-        return;
-    }
-    value = v;
+    ExchangeNumber(dx, id, value, &ParseDouble, &FormatDouble, &PromptForNumber);
 }
 
 void DDX_Text(DataExchange& dx, int id, QString& value) {

@@ -50,7 +50,8 @@ void AlignMachine::ParsePosition(std::string_view text, int32_t& azCount, int32_
 
 namespace {
 
-// "<letter><n1> <n2>...\r". Built by appending: GCC 12 misreports "R" + to_string(...) at -O2.
+// "<letter><n1> <n2>...\r". Messages are built by appending or moved in whole: GCC 12 misreports a
+// string assigned from a literal or concatenated with one as an overlapping copy (-Wrestrict) when optimising.
 std::string Message(char letter, std::initializer_list<int32_t> numbers) {
     std::string m(1, letter);
     bool first = true;
@@ -85,11 +86,11 @@ void AlignMachine::Idle(AlignLinkState& s, AlignOutput& out) {
     case kSendSteps:
         out.send = Message('R', {s.azSteps, s.altSteps});
         break;
-    case kInitAlign: out.send = "I0 0\r"; break;
-    case kPoll: out.send = "Q"; break;
+    case kInitAlign: out.send = std::string("I0 0\r"); break;
+    case kPoll: out.send = std::string("Q"); break;
     case kSendAltReference: out.send = Message('T', {s.altReference}); break;
     case kAlignStar: out.send = StarMessage(s); break;
-    case kQueryError: out.send = "E"; break;
+    case kQueryError: out.send = std::string("E"); break;
     default: break;  // not a state of the machine: stay silent
     }
 }

@@ -37,7 +37,7 @@ void WriteProfile(const QString& entry, int value) {
 
 const QString CVantorAlign::kNoAngle = QStringLiteral("\u2014");
 
-CVantorAlign::CVantorAlign() : ui::Dialog(137), m_link(*this) {}
+CVantorAlign::CVantorAlign() : ui::Dialog(137) {}
 
 CVantorAlign::~CVantorAlign() {
     // The worker posts to this window and may be showing a box owned by it: it has to be gone first.

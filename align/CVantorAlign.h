@@ -16,7 +16,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
-class CVantorAlign : public ui::Dialog, public align::AlignLinkClient {
+class CVantorAlign : public ui::Dialog {
     Q_OBJECT
 public:
     // Posted by the link after it has handed over new results; wParam 1 also enables Initial Align.
@@ -86,10 +86,10 @@ protected:
     void OnAzStepsChange();
     void OnAltStepsChange();
 
-    // align::AlignLinkClient, called on the worker thread.
-    void PostUpdate(int wParam) override;
-    void SetConnectButtonText(const std::string& text) override;
-    int PromptConnectionError(std::stop_token stop) override;
+    // What the link's worker asks of the page (align::AlignLinkClient), called on the worker thread.
+    void PostUpdate(int wParam);
+    void SetConnectButtonText(const std::string& text);
+    int PromptConnectionError(std::stop_token stop);
 
 private:
     void ComputeAngles();
@@ -104,5 +104,19 @@ private:
     bool m_azStepsEdited = false;
     bool m_altStepsEdited = false;
 
-    align::AlignLink m_link;
+    // Hands the worker's calls to the page. A member rather than a base of the page: its identity
+    // stays fixed while the page, or a class derived from it, is being destroyed and the worker is
+    // still ending.
+    class LinkClient final : public align::AlignLinkClient {
+    public:
+        explicit LinkClient(CVantorAlign& page) : page_(page) {}
+        void PostUpdate(int wParam) override { page_.PostUpdate(wParam); }
+        void SetConnectButtonText(const std::string& text) override { page_.SetConnectButtonText(text); }
+        int PromptConnectionError(std::stop_token stop) override { return page_.PromptConnectionError(stop); }
+
+    private:
+        CVantorAlign& page_;
+    };
+    LinkClient m_linkClient{*this};
+    align::AlignLink m_link{m_linkClient};
 };

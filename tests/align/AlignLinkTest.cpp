@@ -30,19 +30,7 @@ namespace {
 
 using align::AlignLink;
 
-uint32_t UnitAddress() {
-    uint32_t a = 0;
-    net::ParseAddress(testing_support::kAlignWorkerTestAddress, &a);
-    return a;
-}
-
-sockaddr_in UnitSockaddr() {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(AlignLink::kPort);
-    sa.sin_addr.s_addr = htonl(UnitAddress());
-    return sa;
-}
+uint32_t UnitAddress() { return testing_support::LoopbackAddress(testing_support::kAlignWorkerTestAddress); }
 
 template <class Pred>
 bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
@@ -75,12 +63,7 @@ public:
     using Script = std::function<std::string(const std::string& request)>;
 
     explicit FakeUnit(Script script) : script_(std::move(script)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa = UnitSockaddr();
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        EXPECT_EQ(::listen(listener_, 4), 0);
+        listener_ = testing_support::ListenOn(testing_support::kAlignWorkerTestAddress, AlignLink::kPort);
         thread_ = std::thread([this] { Serve(); });
     }
 
@@ -240,12 +223,7 @@ int UnansweredBox(std::stop_token stop) {
 // A listener whose queue is full, so a further connect stays unanswered until it gives up.
 struct UnansweringUnit {
     UnansweringUnit() {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa = UnitSockaddr();
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        EXPECT_EQ(::listen(listener, 0), 0);
+        listener = testing_support::ListenOn(testing_support::kAlignWorkerTestAddress, AlignLink::kPort, 0);
         for (int i = 0; i < 4; ++i) {
             fillers.push_back(net::Socket::CreateTcp());
             fillers.back().Connect(UnitAddress(), AlignLink::kPort, 100ms);

@@ -37,11 +37,7 @@ namespace {
 
 const QString kConnectionError = QStringLiteral("Could not connecto to Vantor.");
 
-uint32_t PageTestAddress() {
-    uint32_t a = 0;
-    net::ParseAddress(testing_support::kAlignPageTestAddress, &a);
-    return a;
-}
+uint32_t PageTestAddress() { return testing_support::LoopbackAddress(testing_support::kAlignPageTestAddress); }
 
 // The page with its refreshes counted and its handlers reachable.
 class Page : public CVantorAlign {

@@ -23,25 +23,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-uint32_t TestAddress() {
-    uint32_t a = 0;
-    net::ParseAddress(testing_support::kConfigLinkTestAddress, &a);
-    return a;
-}
+uint32_t TestAddress() { return testing_support::LoopbackAddress(testing_support::kConfigLinkTestAddress); }
 
 const ConfigLinkOptions kQuick{2s, 300ms};
 
 int Listen(int backlog = 4) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(CONFIG_PORT);
-    sa.sin_addr.s_addr = htonl(TestAddress());
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    EXPECT_EQ(::listen(fd, backlog), 0);
-    return fd;
+    return testing_support::ListenOn(testing_support::kConfigLinkTestAddress, CONFIG_PORT, backlog);
 }
 
 bool SendAll(int fd, const std::string& bytes) {

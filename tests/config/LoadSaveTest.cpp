@@ -45,9 +45,7 @@ protected:
         ASSERT_TRUE(dlg->Create(dlg->templateId(), nullptr));
         dlg->show();
         // Point the window at the test's own unit, in the member and in the address control.
-        uint32_t address = 0;
-        net::ParseAddress(testing_support::kLoadSaveTestAddress, &address);
-        dlg->m_address = address;
+        dlg->m_address = testing_support::LoopbackAddress(testing_support::kLoadSaveTestAddress);
         dlg->UpdateData(false);
         dlg->m_linkOptions.connectTimeout = 1s;
         dlg->m_linkOptions.replyTimeout = 300ms;

@@ -16,25 +16,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-uint32_t TestAddress() {
-    uint32_t a = 0;
-    net::ParseAddress(testing_support::kSocketTestAddress, &a);
-    return a;
-}
+uint32_t TestAddress() { return testing_support::LoopbackAddress(testing_support::kSocketTestAddress); }
 
 // A bare listening socket on the test address.
 struct Listener {
-    explicit Listener(uint16_t port, int backlog = 4) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        sa.sin_addr.s_addr = htonl(TestAddress());
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        EXPECT_EQ(::listen(fd, backlog), 0);
-    }
+    explicit Listener(uint16_t port, int backlog = 4)
+        : fd(testing_support::ListenOn(testing_support::kSocketTestAddress, port, backlog)) {}
     ~Listener() { ::close(fd); }
     int Accept() { return ::accept(fd, nullptr, nullptr); }
     int fd;

@@ -2,7 +2,16 @@
 // The loopback address of each test program. Tests connect to nothing else, and each program has an
 // address of its own so that programs running at the same time never share the unit's fixed ports.
 
+#include <cstdint>
+
 namespace testing_support {
+
+// The address as a number (first octet in the top byte). A test fails at once on an address outside
+// the loopback range: tests never talk to anything else.
+uint32_t LoopbackAddress(const char* dotted);
+
+// A socket bound to address:port (SO_REUSEADDR) and listening; -1, with the test failed, otherwise.
+int ListenOn(const char* dotted, uint16_t port, int backlog = 4);
 
 inline constexpr const char* kSocketTestAddress = "127.0.0.2";
 inline constexpr const char* kConfigLinkTestAddress = "127.0.0.3";

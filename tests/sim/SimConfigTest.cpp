@@ -138,7 +138,8 @@ protected:
     }
     void TearDown() override { ResetParamTable(); }
 
-    static PassReport GetPass() {
+    // One pass on a connection of its own.
+    static PassReport RunPass(PassReport (*pass)(ConfigConnection&)) {
         auto link = OpenConfigConnection(TestAddress(), nullptr, kQuick);
         EXPECT_TRUE(link);
         if (!link) {
@@ -146,18 +147,10 @@ protected:
             none.outcome = PassOutcome::SendFailed;
             return none;
         }
-        return GetAllParams(*link);
+        return pass(*link);
     }
-    static PassReport SetPass() {
-        auto link = OpenConfigConnection(TestAddress(), nullptr, kQuick);
-        EXPECT_TRUE(link);
-        if (!link) {
-            PassReport none;
-            none.outcome = PassOutcome::SendFailed;
-            return none;
-        }
-        return SendChangedParams(*link);
-    }
+    static PassReport GetPass() { return RunPass(&GetAllParams); }
+    static PassReport SetPass() { return RunPass(&SendChangedParams); }
     // Marks the 39 rows a save writes, with values the unit takes.
     static void ChangeAllWritableRows() {
         SetParamInt(1, 0, 10000);

@@ -9,7 +9,8 @@ mkdir -p "$out"
 c++ -std=c++20 -O2 -pthread -Wall -Wextra -I"$top" \
     "$top/bench/ConfigPassTiming.cpp" \
     "$top/config/ParamTable.cpp" "$top/config/ConfigConnection.cpp" "$top/config/ConfigLink.cpp" \
-    "$top/sim/Peer.cpp" "$top/sim/TcpServer.cpp" "$top/sim/DeviceConfig.cpp" "$top/sim/AlignModel.cpp" \
+    "$top/sim/Peer.cpp" "$top/sim/TcpServer.cpp" "$top/sim/ConfigRequestReader.cpp" \
+    "$top/sim/AlignRequestReader.cpp" "$top/sim/DeviceConfig.cpp" "$top/sim/AlignModel.cpp" \
     "$top/sim/Unit.cpp" "$top/net/Socket.cpp" \
     -o "$out/config-pass-timing"
 "$out/config-pass-timing"

@@ -1,0 +1,48 @@
+#include "sim/ConfigRequestReader.h"
+
+namespace sim {
+
+std::optional<ConfigRequestReader::Item> ConfigRequestReader::Next(std::string_view& data) {
+    while (!data.empty()) {
+        const char c = data.front();
+        data.remove_prefix(1);
+        if (request_.empty() && !skipping_) {
+            if (c == '\0') continue;  // the client ends each request with a NUL
+            if (c == '\n' && lfAfterCr_) {
+                lfAfterCr_ = false;
+                continue;
+            }
+        }
+        lfAfterCr_ = false;
+        const bool lineEnd = c == '\r' || c == '\n';
+        if (skipping_) {
+            if (lineEnd) {
+                skipping_ = false;
+                lfAfterCr_ = c == '\r';
+            }
+            continue;
+        }
+        if (lineEnd) {
+            request_ += c;
+            if (c == '\r' && !data.empty() && data.front() == '\n') {
+                request_ += '\n';
+                data.remove_prefix(1);
+            } else {
+                lfAfterCr_ = c == '\r';
+            }
+            Item item{Item::Request, std::move(request_)};
+            request_.clear();
+            return item;
+        }
+        if (request_.size() == kMaxRequestText) {
+            request_.clear();
+            request_.shrink_to_fit();
+            skipping_ = true;
+            return Item{Item::TooLong, {}};
+        }
+        request_ += c;
+    }
+    return std::nullopt;
+}
+
+}  // namespace sim

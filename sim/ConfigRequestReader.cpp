@@ -4,9 +4,20 @@ namespace sim {
 
 std::optional<ConfigRequestReader::Item> ConfigRequestReader::Next(std::string_view& data) {
     while (!data.empty()) {
+        if (skipping_) {
+            const size_t end = data.find_first_of("\r\n");
+            if (end == std::string_view::npos) {
+                data = {};
+                break;
+            }
+            skipping_ = false;
+            lfAfterCr_ = data[end] == '\r';
+            data.remove_prefix(end + 1);
+            continue;
+        }
         const char c = data.front();
         data.remove_prefix(1);
-        if (request_.empty() && !skipping_) {
+        if (request_.empty()) {
             if (c == '\0') continue;  // the client ends each request with a NUL
             if (c == '\n' && lfAfterCr_) {
                 lfAfterCr_ = false;
@@ -15,13 +26,6 @@ std::optional<ConfigRequestReader::Item> ConfigRequestReader::Next(std::string_v
         }
         lfAfterCr_ = false;
         const bool lineEnd = c == '\r' || c == '\n';
-        if (skipping_) {
-            if (lineEnd) {
-                skipping_ = false;
-                lfAfterCr_ = c == '\r';
-            }
-            continue;
-        }
         if (lineEnd) {
             request_ += c;
             if (c == '\r' && !data.empty() && data.front() == '\n') {
@@ -36,7 +40,6 @@ std::optional<ConfigRequestReader::Item> ConfigRequestReader::Next(std::string_v
         }
         if (request_.size() == kMaxRequestText) {
             request_.clear();
-            request_.shrink_to_fit();
             skipping_ = true;
             return Item{Item::TooLong, {}};
         }

@@ -23,6 +23,7 @@ inline constexpr const char* kLoadSaveTestAddress = "127.0.0.8";
 inline constexpr const char* kMainWindowTestAddress = "127.0.0.9";
 inline constexpr const char* kVantorSimProgramTestAddress = "127.0.0.10";
 inline constexpr const char* kSimHostileClientsTestAddress = "127.0.0.21";
+inline constexpr const char* kFuzzReplyLineAddress = "127.0.0.22";
 // Benchmarks use 127.0.0.50 and up.
 
 }  // namespace testing_support

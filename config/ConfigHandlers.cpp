@@ -7,11 +7,15 @@
 #include "config/ConfigLink.h"
 #include "config/ConfigTransfer.h"
 #include "config/FieldCodecs.h"
+#include "config/FieldTable.h"
 #include "config/ParamTable.h"
+#include "config/ReadBack.h"
+#include "net/Socket.h"
 #include "pages/VantorInfo.h"
 #include "pages/VantorPortRouting.h"
 #include "pages/VantorPortSettings.h"
 #include "pages/VantorWiFi.h"
+#include "ui/ControlState.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
@@ -33,24 +37,25 @@ constexpr SerialPort kSerialPorts[3] = {SerialPort::PortI, SerialPort::PortII, S
 constexpr int kRoutedPorts = 6;
 
 const QString kSuccessCaption = QStringLiteral("Success!");
+const QString kSaveCaption = QStringLiteral("Save Configuration");
 
 const std::string& ValueText(int group, int row) { return codec::DecodeText(ParamAt(group, row)->value); }
-QString WideText(int group, int row) { return QString::fromUtf8(ValueText(group, row)); }
+// A text as the unit holds it: UTF-8, or Windows-1252 bytes from an 8-bit client.
+QString WideText(int group, int row) { return QString::fromStdU16String(codec::DecodeUnitText(ValueText(group, row))); }
+codec::TextEncoding EncodingOf(int group, int row) { return codec::EncodingOf(ValueText(group, row)); }
 
-// Numbers of the list a field's combo shows, for the fields whose rows hold list entries.
-std::span<const int32_t> ListOf(SerialField field) {
-    switch (field) {
-    case SerialField::BaudRate: return kBaudRates;
-    case SerialField::DataBits: return kDataBits;
-    case SerialField::StopBits: return kStopBits;
-    default: return {};
+// The list entry a row's value selects on its page, -1 for none.
+int EntryOf(int group, int row) { return config::EntryOf(config::FieldAt({group, row}), ValueText(group, row)); }
+
+// Stores the value of the list entry a page shows. With no entry selected (text typed into the box, or
+// a value from the unit that no entry shows) the row keeps the value it holds and goes back unchanged:
+// a stray keystroke must never become a new value for the unit.
+void StoreEntry(int group, int row, int entry) {
+    if (std::optional<int32_t> value = config::ValueOfEntry(config::FieldAt({group, row}), entry)) {
+        SetParamInt(group, row, *value);
+    } else {
+        KeepParam(group, row);
     }
-}
-
-// Selects the entry that begins with the value text, or leaves the selection when none does. An
-// empty text would select whatever entry the search meets first, so it selects nothing.
-void SelectByText(ComboBox& combo, const std::string& text) {
-    if (!text.empty()) combo.SelectString(0, QString::fromUtf8(text));
 }
 
 // While a box is open on top of a transfer, the user gets the normal cursor back.
@@ -61,6 +66,8 @@ int ShowBoxOverBusyCursor(QWidget* owner, const QString& text, const QString& ca
     if (busy) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     return answer;
 }
+
+QString Dotted(uint32_t address) { return QString::fromStdString(net::FormatAddress(address)); }
 
 }  // namespace
 
@@ -81,13 +88,9 @@ void CDuzaziDedovuDlg::OnLoadConfiguration() {
         link->Close();
         // Only a complete read reaches the pages: a unit that stopped half-way leaves them as they were.
         if (report.ok()) {
-            DecodeIntoPages();
-            m_pInfo->UpdateData(false);
-            m_pWiFi->UpdateData(false);
-            m_pPortSettings->UpdateData(false);
-            m_pPortRouting->UpdateData(false);
-            UpdateData(false);
+            ShowTableInPages();
             EnableConfigPages(true);
+            m_configSource = m_address;
         }
     }
     if (!report.ok()) {
@@ -98,6 +101,16 @@ void CDuzaziDedovuDlg::OnLoadConfiguration() {
                    MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CDuzaziDedovuDlg::ShowTableInPages() {
+    DecodeIntoPages();
+    m_pInfo->UpdateData(false);
+    m_pWiFi->UpdateData(false);
+    m_pPortSettings->UpdateData(false);
+    m_pPortRouting->UpdateData(false);
+    UpdateData(false);
+    RememberPagesAsSaved();
+}
+
 void CDuzaziDedovuDlg::DecodeIntoPages() {
     m_pWiFi->m_channel = codec::ToInt(ValueText(kWiFi, kChannel));
     m_pWiFi->m_transmissionPower = codec::ToInt(ValueText(kWiFi, kTransPower));
@@ -105,28 +118,30 @@ void CDuzaziDedovuDlg::DecodeIntoPages() {
     m_pInfo->m_altEncoderResolution = static_cast<uint32_t>(codec::ToInt(ValueText(kDsc, kAltEncRes)));
     m_pInfo->m_serialNumber = WideText(kInfo, kSerialN);
     m_pInfo->m_firmwareVersion = WideText(kInfo, kFwVersion);
-    m_pInfo->m_azDriveSignIndex = codec::DecodeSign(ValueText(kDsc, kAzRateSign));
-    m_pInfo->m_altDriveSignIndex = codec::DecodeSign(ValueText(kDsc, kAltRateSign));
+    m_pInfo->m_azDriveSignIndex = EntryOf(kDsc, kAzRateSign);
+    m_pInfo->m_altDriveSignIndex = EntryOf(kDsc, kAltRateSign);
     m_pWiFi->m_ssid = WideText(kWiFi, kSsid);
+    m_pWiFi->m_ssidEncoding = EncodingOf(kWiFi, kSsid);
     m_pWiFi->m_password = WideText(kWiFi, kPassword);
+    m_pWiFi->m_passwordEncoding = EncodingOf(kWiFi, kPassword);
     m_pWiFi->m_ipAddress = codec::DecodeIp(ValueText(kWiFi, kIpAddress));
     m_pWiFi->m_ipMask = codec::DecodeIp(ValueText(kWiFi, kIpMask));
-    m_pWiFi->m_dhcpIndex = codec::DecodeDhcp(ValueText(kWiFi, kDhcp));
-    m_pWiFi->m_networkTypeIndex = codec::DecodeNetworkType(ValueText(kWiFi, kNType));
+    m_pWiFi->m_dhcpIndex = EntryOf(kWiFi, kDhcp);
+    m_pWiFi->m_networkTypeIndex = EntryOf(kWiFi, kNType);
 
     for (int p = 0; p < 3; ++p) {
         for (int f = 0; f < 5; ++f) {
-            const std::string& text = ValueText(kPorts, p * 5 + f);
+            const int row = p * 5 + f;
             ComboBox& combo = m_pPortSettings->Combo(kSerialPorts[p], kPortFields[f]);
-            if (ListOf(kPortFields[f]).empty()) {
-                combo.SetCurSel(codec::ToInt(text));
-            } else {
-                SelectByText(combo, text);
-            }
+            const int entry = EntryOf(kPorts, row);
+            // A list of numbers is searched by the text its entries begin with, and keeps its
+            // selection when none does; the other lists take the value as their index.
+            if (config::FieldAt({kPorts, row}).codec != config::FieldCodec::ListEntry || entry >= 0)
+                combo.SetCurSel(entry);
         }
     }
     for (int n = 0; n < kRoutedPorts; ++n) {
-        m_pPortRouting->ConnectCombo(n).SetCurSel(codec::ToInt(ValueText(kRouting, 2 * n)));
+        m_pPortRouting->ConnectCombo(n).SetCurSel(EntryOf(kRouting, 2 * n));
         m_pPortRouting->m_ports[n].m_tcpPort = codec::ToInt(ValueText(kRouting, 2 * n + 1));
     }
 }
@@ -147,57 +162,94 @@ bool CDuzaziDedovuDlg::TakePagesIntoMembers() {
 bool CDuzaziDedovuDlg::EncodeFromPages() {
     SetParamInt(kDsc, kAzEncRes, static_cast<int32_t>(m_pInfo->m_azEncoderResolution));
     SetParamInt(kDsc, kAltEncRes, static_cast<int32_t>(m_pInfo->m_altEncoderResolution));
-    SetParamInt(kDsc, kAzRateSign, codec::EncodeSign(m_pInfo->m_azDriveSignIndex));
-    SetParamInt(kDsc, kAltRateSign, codec::EncodeSign(m_pInfo->m_altDriveSignIndex));
+    StoreEntry(kDsc, kAzRateSign, m_pInfo->m_azDriveSignIndex);
+    StoreEntry(kDsc, kAltRateSign, m_pInfo->m_altDriveSignIndex);
     SetParamInt(kWiFi, kChannel, m_pWiFi->m_channel);
     SetParamInt(kWiFi, kTransPower, m_pWiFi->m_transmissionPower);
     // The page refuses texts the unit cannot take; a refusal here would mean a text slipped past it.
-    if (SetParamWideText(kSsid, reinterpret_cast<const char16_t*>(m_pWiFi->m_ssid.utf16())) != 0 ||
-        SetParamWideText(kPassword, reinterpret_cast<const char16_t*>(m_pWiFi->m_password.utf16())) != 0) {
-        ShowMessageBox(this, QStringLiteral("The SSID or password cannot be sent to Vantor."),
-                       QStringLiteral("Save Configuration"), MB_OK | MB_ICONERROR);
+    if (SetParamWideText(kSsid, reinterpret_cast<const char16_t*>(m_pWiFi->m_ssid.utf16()), m_pWiFi->m_ssidEncoding) !=
+            0 ||
+        SetParamWideText(kPassword, reinterpret_cast<const char16_t*>(m_pWiFi->m_password.utf16()),
+                         m_pWiFi->m_passwordEncoding) != 0) {
+        ShowMessageBox(this, QStringLiteral("The SSID or password cannot be sent to Vantor."), kSaveCaption,
+                       MB_OK | MB_ICONERROR);
         return false;
     }
     SetParamText(kIpAddress, codec::EncodeIp(m_pWiFi->m_ipAddress).c_str());
     SetParamText(kIpMask, codec::EncodeIp(m_pWiFi->m_ipMask).c_str());
-    SetParamInt(kWiFi, kDhcp, codec::EncodeDhcp(m_pWiFi->m_dhcpIndex));
-    SetParamInt(kWiFi, kNType, codec::EncodeNetworkType(m_pWiFi->m_networkTypeIndex));
+    StoreEntry(kWiFi, kDhcp, m_pWiFi->m_dhcpIndex);
+    StoreEntry(kWiFi, kNType, m_pWiFi->m_networkTypeIndex);
 
-    for (int p = 0; p < 3; ++p) {
-        for (int f = 0; f < 5; ++f) {
-            const int index = m_pPortSettings->Combo(kSerialPorts[p], kPortFields[f]).GetCurSel();
-            std::span<const int32_t> list = ListOf(kPortFields[f]);
-            if (list.empty()) {
-                SetParamInt(kPorts, p * 5 + f, index);
-            } else if (std::optional<int32_t> number = codec::EncodeListEntry(list, index)) {
-                SetParamInt(kPorts, p * 5 + f, *number);
-            }
-            // A list field without a selection has no number: its row stays as it was.
-        }
-    }
+    for (int p = 0; p < 3; ++p)
+        for (int f = 0; f < 5; ++f)
+            StoreEntry(kPorts, p * 5 + f, m_pPortSettings->Combo(kSerialPorts[p], kPortFields[f]).GetCurSel());
     for (int n = 0; n < kRoutedPorts; ++n) {
-        SetParamInt(kRouting, 2 * n, m_pPortRouting->ConnectCombo(n).GetCurSel());
+        StoreEntry(kRouting, 2 * n, m_pPortRouting->ConnectCombo(n).GetCurSel());
         SetParamInt(kRouting, 2 * n + 1, m_pPortRouting->m_ports[n].m_tcpPort);
     }
     return true;
 }
 
+bool CDuzaziDedovuDlg::ConfirmWritingToAnotherUnit() {
+    if (!m_configSource || *m_configSource == m_address) return true;
+    const QString text = QStringLiteral("The pages hold the configuration read from the unit at %1, its IP address "
+                                        "and Wi-Fi settings included.\n\nWrite this configuration to the unit at %2?")
+                             .arg(Dotted(*m_configSource), Dotted(m_address));
+    return ShowBoxOverBusyCursor(this, text, kSaveCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
 void CDuzaziDedovuDlg::OnSaveConfiguration() {
     PassReport report;
+    ReadBackReport check;
+    std::vector<RowValue> written;
     {
         WaitCursor busy;
         // A refused field stops the save: its prompt is shown and nothing goes to the unit.
         if (!TakePagesIntoMembers()) return;
+        if (!ConfirmWritingToAnotherUnit()) return;
         if (!EncodeFromPages()) return;
         std::optional<ConfigConnection> link = OpenConfigConnection(m_address, ConnectionErrorPrompt(), m_linkOptions);
         if (!link) return;
+        written = ChangedParams();
         report = SendChangedParams(*link);
         link->Close();
+        if (report.ok()) {
+            // The unit holds this configuration now, as far as it took it.
+            m_configSource = m_address;
+            // What the unit answered to each set proves nothing: read back what it kept.
+            check = ReadBackWrittenRows(m_address, written, m_linkOptions);
+            if (check.complete() && !check.mismatches.empty()) {
+                for (int i = 0; i < kParamRowCount; ++i) {
+                    const ParamAddress at = ParamAddressAt(i);
+                    ParamAt(at.group, at.row)->value = check.held[static_cast<size_t>(i)];
+                }
+                ShowTableInPages();
+            }
+            RememberPagesAsSaved();
+        }
     }
     if (!report.ok()) {
-        ShowMessageBox(this, SaveFailureText(report), QStringLiteral("Save Configuration"), MB_OK | MB_ICONERROR);
+        ShowMessageBox(this, SaveFailureText(report), kSaveCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (!check.complete()) {
+        ShowMessageBox(this, SaveNotCheckedText(report, check), kSaveCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!check.mismatches.empty()) {
+        ShowMessageBox(this, SaveNotTakenText(check), kSaveCaption, MB_OK | MB_ICONERROR);
         return;
     }
     ShowMessageBox(this, QStringLiteral("Current configuration has been saved to Vantor."), kSuccessCaption,
                    MB_OK | MB_ICONEXCLAMATION);
 }
+
+QStringList CDuzaziDedovuDlg::PagesState() const {
+    QStringList state;
+    for (int i = 0; i < 4; ++i) state << ui::ControlState(*m_pages[static_cast<size_t>(i)]);
+    return state;
+}
+
+void CDuzaziDedovuDlg::RememberPagesAsSaved() { m_savedPagesState = PagesState(); }
+
+bool CDuzaziDedovuDlg::HasUnsavedEdits() const { return PagesState() != m_savedPagesState; }

@@ -85,50 +85,69 @@ std::optional<std::string> ReadReplyLine(ConfigConnection& connection) {
 }
 
 PassReport GetAllParams(ConfigConnection& connection) {
-    PassReport report;
-    for (int g = 0; g < kParamGroupCount; ++g) {
-        for (int r = 0; r < g_paramGroups[g].count; ++r) {
-            ParamEntry& entry = g_paramGroups[g].rows[r];
-            std::optional<std::string> request = FormatGetRequest(entry.key);
-            if (!request) return Refused(report, {g, r});
-            if (!connection.Send(*request)) return SendFailure(connection, report, {g, r});
-            ++report.requestsSent;
-            std::optional<std::string> reply = ReadReplyLine(connection);
-            // Once one reply is missing every later one would be too: stop instead of waiting for each.
-            if (!reply) return Unanswered(connection, report, {g, r});
-            ++report.repliesReceived;
-            entry.value = std::move(reply);
-        }
+    ParamValues values = ParamTableValues();
+    const PassReport report = GetAllParams(connection, values);
+    for (int i = 0; i < kParamRowCount; ++i) {
+        const ParamAddress at = ParamAddressAt(i);
+        g_paramGroups[at.group].rows[at.row].value = std::move(values[static_cast<size_t>(i)]);
     }
     return report;
 }
 
-PassReport SendChangedParams(ConfigConnection& connection) {
-    struct Pending {
-        ParamAddress at;
-        std::string request;
-    };
+PassReport GetAllParams(ConfigConnection& connection, ParamValues& values, const PassHooks& hooks) {
     PassReport report;
-    // Every request is formed before the first goes out, so a value the unit could not take leaves
-    // the unit untouched instead of half-written.
-    std::vector<Pending> pending;
+    for (int i = 0; i < kParamRowCount; ++i) {
+        const ParamAddress at = ParamAddressAt(i);
+        std::optional<std::string> request = FormatGetRequest(ParamAt(at.group, at.row)->key);
+        if (!request) return Refused(report, at);
+        if (hooks.progress) hooks.progress(i, kParamRowCount, at);
+        if (!connection.Send(*request)) return SendFailure(connection, report, at);
+        ++report.requestsSent;
+        std::optional<std::string> reply = ReadReplyLine(connection);
+        // Once one reply is missing every later one would be too: stop instead of waiting for each.
+        if (!reply) return Unanswered(connection, report, at);
+        ++report.repliesReceived;
+        values[static_cast<size_t>(i)] = std::move(reply);
+    }
+    return report;
+}
+
+std::vector<RowValue> ChangedParams() {
+    std::vector<RowValue> rows;
     for (int g = 0; g < kParamGroupCount; ++g) {
         for (int r = 0; r < g_paramGroups[g].count; ++r) {
             const ParamEntry& entry = g_paramGroups[g].rows[r];
-            if ((entry.flags & PF_CHANGED) == 0 || !entry.value) continue;
-            std::optional<std::string> request = FormatSetRequest(entry.key, *entry.value);
-            if (!request) return Refused(report, {g, r});
-            pending.push_back({{g, r}, std::move(*request)});
+            if ((entry.flags & PF_CHANGED) != 0 && entry.value) rows.push_back({{g, r}, *entry.value});
         }
     }
+    return rows;
+}
 
-    for (const Pending& p : pending) {
-        if (!connection.Send(p.request)) return SendFailure(connection, report, p.at);
+PassReport SendChangedParams(ConfigConnection& connection) { return SendParams(connection, ChangedParams()); }
+
+PassReport SendParams(ConfigConnection& connection, std::span<const RowValue> rows, const PassHooks& hooks) {
+    PassReport report;
+    // Every request is formed before the first goes out, so a value the unit could not take leaves
+    // the unit untouched instead of half-written.
+    std::vector<std::string> requests;
+    for (const RowValue& row : rows) {
+        const ParamEntry* entry = ParamAt(row.at.group, row.at.row);
+        std::optional<std::string> request = entry ? FormatSetRequest(entry->key, row.value) : std::nullopt;
+        if (!request) return Refused(report, row.at);
+        requests.push_back(std::move(*request));
+    }
+
+    const int total = static_cast<int>(rows.size());
+    for (int i = 0; i < total; ++i) {
+        const ParamAddress at = rows[static_cast<size_t>(i)].at;
+        if (hooks.progress) hooks.progress(i, total, at);
+        if (!connection.Send(requests[static_cast<size_t>(i)])) return SendFailure(connection, report, at);
         ++report.requestsSent;
-        if (!ReadReplyLine(connection)) return Unanswered(connection, report, p.at);
+        if (!ReadReplyLine(connection)) return Unanswered(connection, report, at);
         ++report.repliesReceived;
     }
 
+    if (hooks.progress) hooks.progress(total, total, {-1, -1});
     if (!connection.Send(CommitRequest())) {
         report = SendFailure(connection, report, {-1, -1});
         report.stoppedAt.reset();

@@ -36,3 +36,22 @@ QString SaveFailureText(const PassReport& report) {
         text += QStringLiteral("\n\nThe unit did not take over the new values.");
     return text;
 }
+
+QString SaveNotCheckedText(const PassReport& save, const ReadBackReport& check) {
+    const QString commit = save.commitAnswered
+                               ? QStringLiteral("it accepted the commit")
+                               : QStringLiteral("it was told to take them over (it closed the connection without "
+                                                "answering, as it does when it restarts)");
+    const QString why =
+        check.connected ? DescribePassFailure(check.pass) : QStringLiteral("no connection could be made");
+    return QStringLiteral("The configuration was sent to Vantor and %1, but it could not be read back to check "
+                          "what the unit kept: %2.\n\nLoad the configuration once the unit is back to see what "
+                          "it holds.")
+        .arg(commit, why);
+}
+
+QString SaveNotTakenText(const ReadBackReport& check) {
+    QString text = QStringLiteral("Vantor did not take over every value sent:\n");
+    for (const RowMismatch& m : check.mismatches) text += QStringLiteral("\n") + QString::fromStdString(DescribeMismatch(m));
+    return text + QStringLiteral("\n\nThe pages now show the values the unit holds.");
+}

@@ -22,6 +22,8 @@ inline constexpr const char* kAlignPageTestAddress = "127.0.0.7";
 inline constexpr const char* kLoadSaveTestAddress = "127.0.0.8";
 inline constexpr const char* kMainWindowTestAddress = "127.0.0.9";
 inline constexpr const char* kVantorSimProgramTestAddress = "127.0.0.10";
+// A second unit for the Load/Save tests: the one a configuration read elsewhere would be written to.
+inline constexpr const char* kLoadSaveOtherUnitAddress = "127.0.0.20";
 // Benchmarks use 127.0.0.50 and up.
 
 }  // namespace testing_support

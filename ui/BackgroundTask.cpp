@@ -117,11 +117,18 @@ void BackgroundTask::ShowDialog() {
 void BackgroundTask::ApplyStatus() {
     updatePending_ = false;
     if (!dialog_ || token_.cancelled()) return;
-    std::lock_guard lock(mutex_);
-    dialog_->setLabelText(status_);
-    dialog_->setMaximum(total_);
-    dialog_->setValue(total_ > 0 ? done_ : 0);
-    if (!cancelText_.isEmpty()) dialog_->setCancelButtonText(cancelText_);
+    QString status, cancelText;
+    int done, total;
+    {
+        std::lock_guard lock(mutex_);
+        status = status_, cancelText = cancelText_, done = done_, total = total_;
+    }
+    // A modal progress dialog processes events while it takes a new value, which may bring the next
+    // update in: nothing may be locked here.
+    dialog_->setLabelText(status);
+    if (!cancelText.isEmpty()) dialog_->setCancelButtonText(cancelText);
+    dialog_->setMaximum(total);
+    if (dialog_) dialog_->setValue(total > 0 ? done : 0);
 }
 
 }  // namespace ui

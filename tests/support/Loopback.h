@@ -22,6 +22,7 @@ inline constexpr const char* kAlignPageTestAddress = "127.0.0.7";
 inline constexpr const char* kLoadSaveTestAddress = "127.0.0.8";
 inline constexpr const char* kMainWindowTestAddress = "127.0.0.9";
 inline constexpr const char* kVantorSimProgramTestAddress = "127.0.0.10";
+inline constexpr const char* kKeyboardTestAddress = "127.0.0.31";
 // Benchmarks use 127.0.0.50 and up.
 
 }  // namespace testing_support

@@ -131,6 +131,10 @@ TEST_F(KeyboardTest, PageKeysSelectTheNextOrPreviousPageFromAnyFocusAndWrap) {
             EXPECT_TRUE(dlg->isVisible());
         }
     }
+    // The tabs show that they have the focus.
+    const QImage focused = tabs()->bar()->grab().toImage();
+    dlg->item(kExit)->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(focused != tabs()->bar()->grab().toImage()) << "the tabs look the same without the focus";
 }
 
 TEST_F(KeyboardTest, ArrowKeysMoveAlongTheTabsWhileTheTabsHaveTheFocus) {

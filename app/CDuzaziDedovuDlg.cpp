@@ -8,6 +8,7 @@
 #include "pages/VantorWiFi.h"
 #include "res/Resource.h"
 #include "ui/DataExchange.h"
+#include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/WinApp.h"
 
@@ -85,6 +86,7 @@ bool CDuzaziDedovuDlg::OnInitDialog() {
     UpdateData(false);
 
     EnableConfigPages(false);
+    RememberPagesAsSaved();
 
     SetWindowText(GetWindowText() + QStringLiteral(" - version: ") + m_version);
     return true;
@@ -109,6 +111,22 @@ void CDuzaziDedovuDlg::OnIpFieldChanged(NMHDR* header, LRESULT* result) {
     }
     m_pAlign->m_address = m_address;
     AfxGetApp()->WriteProfileInt(kAddressSection, kAddressValue, static_cast<int>(m_address));
+}
+
+bool CDuzaziDedovuDlg::ConfirmDiscardingEdits() {
+    if (!HasUnsavedEdits()) return true;
+    return ShowMessageBox(this,
+                          QStringLiteral("The pages hold changes that have not been saved to Vantor.\n\n"
+                                         "Discard them and close?"),
+                          QStringLiteral("Unsaved Changes"), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+void CDuzaziDedovuDlg::OnOK() {
+    if (ConfirmDiscardingEdits()) Dialog::OnOK();
+}
+
+void CDuzaziDedovuDlg::OnCancel() {
+    if (ConfirmDiscardingEdits()) Dialog::OnCancel();
 }
 
 void CDuzaziDedovuDlg::OnTabSelChange(NMHDR*, LRESULT* result) {

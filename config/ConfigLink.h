@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/ConfigConnection.h"
 #include "config/ParamTable.h"
@@ -26,7 +28,8 @@ using ConnectionPrompt = std::function<int()>;
 // Connects to the configuration service of the unit at `address` (first octet in the top byte).
 // When creating the socket or connecting fails (a connect gives up after options.connectTimeout),
 // `prompt` is asked: Retry repeats the failed step, anything else ends with nothing (and no socket
-// left open). An empty prompt counts as Cancel.
+// left open). An empty prompt counts as Cancel. A cancelled transfer (options.cancel) ends at once,
+// without asking.
 std::optional<ConfigConnection> OpenConfigConnection(uint32_t address, const ConnectionPrompt& prompt,
                                                      const ConfigLinkOptions& options = {});
 
@@ -50,6 +53,7 @@ enum class PassOutcome {
     SendFailed,      // a send failed; `code` is -1 to -4
     RequestRefused,  // a request could not be formed (too long, or a line break in a value);
                      // nothing was sent
+    Cancelled,       // the transfer was cancelled; the pass stopped where it was (no commit)
 };
 
 // `code` of a pass whose request was refused.
@@ -73,11 +77,30 @@ struct PassReport {
     bool ok() const { return outcome == PassOutcome::Complete; }
 };
 
+// What a pass tells its caller as it goes: called before each request with the requests done so far,
+// the requests of the pass (the commit not counted) and the row about to go ({-1, -1} for the commit).
+struct PassHooks {
+    std::function<void(int done, int total, ParamAddress at)> progress;
+};
+
+// One row to write and the value it gets.
+struct RowValue {
+    ParamAddress at;
+    std::string value;
+};
+
 // Reads all 43 rows in table order: each reply becomes the row's value. The pass stops at the first
 // failed send or missing reply; that row and the rows after it keep the values they had.
 PassReport GetAllParams(ConfigConnection& connection);
+// The same into `values` instead of the table.
+PassReport GetAllParams(ConfigConnection& connection, ParamValues& values, const PassHooks& hooks = {});
 
 // Sends every row marked changed that holds a value, in table order, each answered before the next
 // goes, then the commit once every one was answered. Reply texts are not interpreted. The pass stops
 // at the first failed send or missing reply and then sends no commit. Change marks stay set.
 PassReport SendChangedParams(ConfigConnection& connection);
+// The same for the given rows, in the order given.
+PassReport SendParams(ConfigConnection& connection, std::span<const RowValue> rows, const PassHooks& hooks = {});
+
+// The rows the table will send: every row marked changed that holds a value, in table order.
+std::vector<RowValue> ChangedParams();

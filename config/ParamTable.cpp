@@ -1,5 +1,7 @@
 #include "config/ParamTable.h"
 
+#include "config/FieldCodecs.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -72,40 +74,6 @@ void Store(ParamEntry& entry, std::string text) {
     entry.flags |= PF_CHANGED;
 }
 
-// UTF-16 to UTF-8. False for a lone surrogate, or when the text has more than `maxChars` code points.
-bool Utf16ToUtf8(const char16_t* text, int maxChars, std::string* out) {
-    out->clear();
-    int chars = 0;
-    for (const char16_t* p = text; *p != 0; ++p) {
-        if (++chars > maxChars) return false;
-        uint32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            uint32_t low = p[1];
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            ++p;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        if (c < 0x80) {
-            out->push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 ParamGroup g_paramGroups[kParamGroupCount] = {
@@ -117,6 +85,36 @@ ParamEntry* ParamAt(int group, int row) {
     const ParamGroup& g = g_paramGroups[group];
     if (row < 0 || row >= g.count) return nullptr;
     return &g.rows[row];
+}
+
+int ParamIndex(ParamAddress at) {
+    int index = 0;
+    for (int g = 0; g < at.group && g < kParamGroupCount; ++g) index += g_paramGroups[g].count;
+    return index + at.row;
+}
+
+ParamAddress ParamAddressAt(int index) {
+    for (int g = 0; g < kParamGroupCount && index >= 0; ++g) {
+        if (index < g_paramGroups[g].count) return {g, index};
+        index -= g_paramGroups[g].count;
+    }
+    return {-1, -1};
+}
+
+ParamValues ParamTableValues() {
+    ParamValues values;
+    for (int i = 0; i < kParamRowCount; ++i) {
+        const ParamAddress at = ParamAddressAt(i);
+        values[static_cast<size_t>(i)] = g_paramGroups[at.group].rows[at.row].value;
+    }
+    return values;
+}
+
+void SetParamTableValues(const ParamValues& values) {
+    for (int i = 0; i < kParamRowCount; ++i) {
+        const ParamAddress at = ParamAddressAt(i);
+        g_paramGroups[at.group].rows[at.row].value = values[static_cast<size_t>(i)];
+    }
 }
 
 std::optional<ParamAddress> FindParam(std::string_view key) {
@@ -133,12 +131,14 @@ int SetParamText(int row, const char* text) {
     return 0;
 }
 
-int SetParamWideText(int row, const char16_t* text) {
+int SetParamWideText(int row, const char16_t* text, codec::TextEncoding encoding) {
     ParamEntry* entry = ParamAt(kWifiGroup, row);
     if (entry == nullptr || text == nullptr) return -1;
-    std::string narrow;
-    if (!Utf16ToUtf8(text, kMaxWideTextChars, &narrow) || HasLineBreak(narrow)) return -1;
-    Store(*entry, std::move(narrow));
+    const std::u16string_view wide(text);
+    if (codec::CodePoints(wide) > static_cast<size_t>(kMaxWideTextChars)) return -1;
+    std::optional<std::string> narrow = codec::EncodeUnitTextPreferring(wide, encoding);
+    if (!narrow || HasLineBreak(*narrow)) return -1;
+    Store(*entry, std::move(*narrow));
     return 0;
 }
 
@@ -148,6 +148,13 @@ int SetParamInt(int group, int row, int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
     Store(*entry, text);
+    return 0;
+}
+
+int KeepParam(int group, int row) {
+    ParamEntry* entry = ParamAt(group, row);
+    if (entry == nullptr || !entry->value) return -1;
+    entry->flags |= PF_CHANGED;
     return 0;
 }
 

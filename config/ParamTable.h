@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "config/FieldCodecs.h"
+
 enum ParamKind : int32_t {
     PK_RAW = 1,       // free-form text
     PK_TEXT = 2,      // text
@@ -90,6 +92,17 @@ struct ParamAddress {
     bool operator==(const ParamAddress&) const = default;
 };
 
+// Position of a row in table order, 0 to 42, and back ({-1, -1} past the end).
+int ParamIndex(ParamAddress at);
+ParamAddress ParamAddressAt(int index);
+
+// The values of all rows in table order, as one unit holds them: what a pass reads, or what a file
+// keeps, apart from the process-wide table.
+using ParamValues = std::array<std::optional<std::string>, kParamRowCount>;
+ParamValues ParamTableValues();
+// Replaces the table's values; change marks stay as they are.
+void SetParamTableValues(const ParamValues& values);
+
 // The row at (group, row), or null when there is none.
 ParamEntry* ParamAt(int group, int row);
 
@@ -101,13 +114,18 @@ std::optional<ParamAddress> FindParam(std::string_view key);
 // wire), or a row outside the group; else 0.
 int SetParamText(int row, const char* text);
 
-// As SetParamText for a UTF-16 text, stored as UTF-8. A text of more than 99 characters, or one that
-// is not valid UTF-16, is refused (-1, row untouched): cutting a password would corrupt it silently.
-int SetParamWideText(int row, const char16_t* text);
+// As SetParamText for a UTF-16 text, stored in `encoding` when it can carry the text (UTF-8 unless the
+// row's text came from the unit in Windows-1252), else in UTF-8. A text of more than 99 characters or
+// one that is not valid UTF-16 is refused (-1, row untouched): cutting a password would corrupt it.
+int SetParamWideText(int row, const char16_t* text, codec::TextEncoding encoding = codec::TextEncoding::Utf8);
 
 // Stores `value` as signed decimal into any row and marks it changed. 0, or -1 when there is no
 // such row.
 int SetParamInt(int group, int row, int32_t value);
+
+// Marks a row to be sent again with the value it holds, unchanged. 0, or -1 when there is no such row
+// or it holds no value (it is then left unmarked).
+int KeepParam(int group, int row);
 
 // The longest wide text SetParamWideText takes, in characters (code points).
 inline constexpr int kMaxWideTextChars = 99;

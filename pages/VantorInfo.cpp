@@ -1,5 +1,6 @@
 #include "pages/VantorInfo.h"
 
+#include "config/FieldTable.h"
 #include "ui/DataExchange.h"
 
 using namespace ui;
@@ -7,10 +8,12 @@ using namespace ui;
 VantorInfo::VantorInfo() : ui::Dialog(130) {}
 
 void VantorInfo::DoDataExchange(DataExchange& dx) {
+    static const config::FieldInfo& az = config::Field("AZENCRES");
+    static const config::FieldInfo& alt = config::Field("ALTENCRES");
     DDX_Text(dx, IDC_AZ_ENCODER_RESOLUTION, m_azEncoderResolution);
-    DDV_MinMaxUInt(dx, m_azEncoderResolution, kMinEncoderResolution, kMaxEncoderResolution);
+    DDV_MinMaxUInt(dx, m_azEncoderResolution, static_cast<uint32_t>(az.min), static_cast<uint32_t>(az.max));
     DDX_Text(dx, IDC_ALT_ENCODER_RESOLUTION, m_altEncoderResolution);
-    DDV_MinMaxUInt(dx, m_altEncoderResolution, kMinEncoderResolution, kMaxEncoderResolution);
+    DDV_MinMaxUInt(dx, m_altEncoderResolution, static_cast<uint32_t>(alt.min), static_cast<uint32_t>(alt.max));
     DDX_Text(dx, IDC_SERIAL_NUMBER, m_serialNumber);
     DDX_Text(dx, IDC_FIRMWARE_VERSION, m_firmwareVersion);
     DDX_Control(dx, IDC_AZ_ENCODER_RESOLUTION, m_azEncoderResolutionEdit);

@@ -21,8 +21,6 @@ public:
     static constexpr int IDC_ALT_DRIVE_SIGN = 1046;
 
     // Encoder resolutions take 128 to 2^31 counts per revolution.
-    static constexpr uint32_t kMinEncoderResolution = 128;
-    static constexpr uint32_t kMaxEncoderResolution = 2147483648u;
 
     VantorInfo();
 

@@ -1,5 +1,6 @@
 #include "pages/VantorPortRouting.h"
 
+#include "config/FieldTable.h"
 #include "ui/DataExchange.h"
 
 using namespace ui;
@@ -10,13 +11,12 @@ void VantorPortRouting::DoDataExchange(DataExchange& dx) {
     for (int n = 0; n < kPortCount; ++n) {
         PortEntry& port = m_ports[static_cast<size_t>(n)];
         DDX_Control(dx, ConnectComboId(n), port.m_connectCombo);
+        // The number is signed but checked unsigned, so every negative number lands above the upper
+        // bound, which is the largest TCP port: nothing above it reaches the unit.
+        static const config::FieldInfo& field = config::Field("PORT 0");
         DDX_Text(dx, TcpPortEditId(n), port.m_tcpPort);
-        // The number is signed but checked unsigned, so negative numbers land above the upper bound,
-        // all except -2147483648, whose bits equal the bound itself: refuse that one too, with the
-        // prompt the other negative numbers get.
-        DDV_MinMaxUInt(dx, static_cast<uint32_t>(port.m_tcpPort), kMinTcpPort, kMaxTcpPort);
-        if (dx.saving() && !dx.failed() && port.m_tcpPort < 0)
-            dx.Fail(PromptForPositiveIntegerBetween(kMinTcpPort, kMaxTcpPort));
+        DDV_MinMaxUInt(dx, static_cast<uint32_t>(port.m_tcpPort), static_cast<uint32_t>(field.min),
+                       static_cast<uint32_t>(field.max));
     }
     for (int n = 0; n < kPortCount; ++n) DDX_Control(dx, TcpPortEditId(n), m_tcpPortEdits[static_cast<size_t>(n)]);
 }

@@ -13,9 +13,6 @@ class VantorPortRouting : public ui::Dialog {
     Q_OBJECT
 public:
     static constexpr int kPortCount = 6;
-    // Port numbers take the same range as the encoder resolutions: 128 to 2^31.
-    static constexpr uint32_t kMinTcpPort = 128;
-    static constexpr uint32_t kMaxTcpPort = 2147483648u;
 
     struct PortEntry {
         // Its list: "Quendals", "SkyCommander", "ServoCAT", "Configuration", "Port I", "Port II",

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "config/FieldCodecs.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -22,11 +23,6 @@ public:
     static constexpr int IDC_NETWORK_TYPE = 1017;
     static constexpr int IDC_DHCP = 1018;
 
-    static constexpr int32_t kMaxChannel = 14;
-    static constexpr int32_t kMaxTransmissionPower = 12;
-    // The longest SSID or password, in characters, that one request to the unit can carry.
-    static constexpr int kMaxUnitTextChars = 99;
-
     VantorWiFi();
 
     // Enables or disables the page's editable controls.
@@ -34,6 +30,9 @@ public:
 
     QString m_ssid;
     QString m_password;
+    // How the unit holds each text: it goes back the same way, so an unedited text keeps its bytes.
+    codec::TextEncoding m_ssidEncoding = codec::TextEncoding::Utf8;
+    codec::TextEncoding m_passwordEncoding = codec::TextEncoding::Utf8;
     // Addresses with the first octet in the most significant byte.
     uint32_t m_ipAddress = 0;
     uint32_t m_ipMask = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "config/FieldCodecs.h"
-#include "config/ParamTable.h"
 
 using namespace codec;
 
@@ -21,23 +20,24 @@ TEST(FieldCodecs, Decoding) {
         // text          atoi         sign dhcp ntype ip
         {"", 0, 1, 0, 0, 0xFFFFFFFF},
         {"0", 0, 1, 0, 0, 0x00000000},
-        {"-1", -1, 0, -1, 0, 0xFFFFFFFF},
+        {"-1", -1, 0, -1, -1, 0xFFFFFFFF},
         {" 1", 1, 1, 1, 0, 0xFFFFFFFF},
         {"1", 1, 1, 1, 0, 0x00000001},
-        {"2", 2, 1, 2, 0, 0x00000002},
-        {"3", 3, 1, 3, 0, 0x00000003},
+        {"2", 2, 1, 2, -1, 0x00000002},
+        {"3", 3, 1, 3, -1, 0x00000003},
         {"4", 4, 1, 2, 1, 0x00000004},
         {"7", 7, 1, 7, 2, 0x00000007},
-        {"8192", 8192, 1, 8192, 0, 0x00002000},
-        {"-2147483648", INT32_MIN, 1, INT32_MIN, 0, 0xFFFFFFFF},
-        {"99999999999", INT32_MAX, 1, INT32_MAX, 0, 0xFFFFFFFF},
-        {"-99999999999", INT32_MIN, 1, INT32_MIN, 0, 0xFFFFFFFF},
-        {"12abc", 12, 1, 12, 0, 0xFFFFFFFF},
+        {"9", 9, 1, 9, -1, 0x00000009},
+        {"8192", 8192, 1, 8192, -1, 0x00002000},
+        {"-2147483648", INT32_MIN, 1, INT32_MIN, -1, 0xFFFFFFFF},
+        {"99999999999", INT32_MAX, 1, INT32_MAX, -1, 0xFFFFFFFF},
+        {"-99999999999", INT32_MIN, 1, INT32_MIN, -1, 0xFFFFFFFF},
+        {"12abc", 12, 1, 12, -1, 0xFFFFFFFF},
         {"abc", 0, 1, 0, 0, 0xFFFFFFFF},
-        {"192.168.4.1", 192, 1, 192, 0, 0xC0A80401},
-        {"255.255.255.0", 255, 1, 255, 0, 0xFFFFFF00},
+        {"192.168.4.1", 192, 1, 192, -1, 0xC0A80401},
+        {"255.255.255.0", 255, 1, 255, -1, 0xFFFFFF00},
         {"1.2.3", 1, 1, 1, 0, 0x01020003},
-        {"300.1.1.1", 300, 1, 300, 0, 0xFFFFFFFF},
+        {"300.1.1.1", 300, 1, 300, -1, 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -51,37 +51,54 @@ TEST(FieldCodecs, Decoding) {
     EXPECT_EQ(static_cast<uint32_t>(ToInt("-2147483648")), 2147483648u);
 }
 
-TEST(FieldCodecs, Encoding) {
+// Texts travel as the unit holds them: UTF-8, or Windows-1252 from an 8-bit client. Whatever the bytes,
+// decoding and encoding again give them back exactly, so a text nobody edited goes back unchanged.
+TEST(FieldCodecs, UnitTextsKeepEveryByte) {
+    std::string everyHighByte;
+    for (int b = 0x80; b <= 0xFF; ++b) everyHighByte += static_cast<char>(b);
     const struct {
-        int index;
-        int32_t sign, dhcp, ntype;
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        std::string shown;  // as UTF-8
     } cases[] = {
-        {-1, 1, 0, 4}, {0, -1, 0, 1}, {1, 1, 1, 4}, {2, 1, 4, 7}, {3, 1, 0, 4},
+        {"ASCII", "Sternwarte 1", TextEncoding::Utf8, "Sternwarte 1"},
+        {"empty", "", TextEncoding::Utf8, ""},
+        {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", TextEncoding::Utf8, "Café € 😀"},
+        {"Windows-1252", "Caf\xE9", TextEncoding::Windows1252, "Café"},
+        {"Windows-1252 euro and quotes", "\x80 \x93x\x94", TextEncoding::Windows1252, "€ “x”"},
+        {"bytes Windows-1252 leaves out", "\x81\x8D\x8F\x90\x9D", TextEncoding::Windows1252,
+         "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"overlong UTF-8 is no UTF-8", "\xC0\xAF", TextEncoding::Windows1252, "À¯"},
+        {"encoded surrogate is no UTF-8", "\xED\xA0\x80", TextEncoding::Windows1252, "í\xC2\xA0€"},
+        {"cut-off sequence", "ok\xE2\x82", TextEncoding::Windows1252, "okâ‚"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", TextEncoding::Windows1252, "ô\xC2\x90€€"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(EncodeSign(c.index), c.sign);
-        EXPECT_EQ(EncodeDhcp(c.index), c.dhcp);
-        EXPECT_EQ(EncodeNetworkType(c.index), c.ntype);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EncodingOf(c.bytes), c.encoding);
+        EXPECT_EQ(UnitTextAsUtf8(c.bytes), c.shown);
+        EXPECT_EQ(EncodeUnitText(DecodeUnitText(c.bytes), c.encoding), c.bytes);
     }
-    EXPECT_EQ(EncodeListEntry(kBaudRates, 4), 115200);
-    EXPECT_EQ(EncodeListEntry(kBaudRates, 0), 9600);
-    EXPECT_EQ(EncodeListEntry(kBaudRates, 6), std::nullopt);
-    EXPECT_EQ(EncodeListEntry(kBaudRates, -1), std::nullopt);
-    EXPECT_EQ(EncodeListEntry(kDataBits, 1), 9);
-    EXPECT_EQ(EncodeListEntry(kStopBits, 2), std::nullopt);
-    EXPECT_EQ(EncodeIp(0xC0A80401), "192.168.4.1");
-    EXPECT_EQ(EncodeIp(0), "0.0.0.0");
+    EXPECT_EQ(EncodingOf(everyHighByte), TextEncoding::Windows1252);
+    EXPECT_EQ(EncodeUnitText(DecodeUnitText(everyHighByte), TextEncoding::Windows1252), everyHighByte);
+    EXPECT_EQ(DecodeUnitText(everyHighByte).size(), everyHighByte.size()) << "one character per byte";
 }
 
-TEST(FieldCodecs, RoundTripOfWhatTheUnitSends) {
-    // Every value a unit may hold comes back as the same value after a load and a save.
-    for (const char* sign : {"-1", " 1"}) EXPECT_EQ(EncodeSign(DecodeSign(sign)), codec::ToInt(sign));
-    for (const char* dhcp : {"0", "1", "4"}) EXPECT_EQ(EncodeDhcp(DecodeDhcp(dhcp)), ToInt(dhcp));
-    for (const char* ntype : {"4", "7"}) EXPECT_EQ(EncodeNetworkType(DecodeNetworkType(ntype)), ToInt(ntype));
-    // The infrastructure entry is written as 1, whatever number selected it.
-    EXPECT_EQ(EncodeNetworkType(DecodeNetworkType("0")), 1);
-    for (const char* ip : {"0.0.0.0", "169.254.1.1", "255.255.255.0"}) EXPECT_EQ(EncodeIp(DecodeIp(ip)), ip);
+TEST(FieldCodecs, EncodingEditedTexts) {
+    const std::u16string cafe = u"Café", smile = u"\U0001F600", lone = u"a\xD800" u"b";
+    EXPECT_EQ(EncodeUnitText(cafe, TextEncoding::Utf8), "Caf\xC3\xA9");
+    EXPECT_EQ(EncodeUnitText(cafe, TextEncoding::Windows1252), "Caf\xE9");
+    EXPECT_EQ(EncodeUnitText(u"€", TextEncoding::Windows1252), "\x80");
+    EXPECT_EQ(EncodeUnitText(smile, TextEncoding::Utf8), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(EncodeUnitText(smile, TextEncoding::Windows1252), std::nullopt);
+    EXPECT_EQ(EncodeUnitText(lone, TextEncoding::Utf8), std::nullopt);
+    // A Windows-1252 text that gets a character the code page lacks goes over to UTF-8 as a whole.
+    EXPECT_EQ(EncodeUnitTextPreferring(cafe + smile, TextEncoding::Windows1252), "Caf\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(EncodeUnitTextPreferring(cafe, TextEncoding::Windows1252), "Caf\xE9");
+    EXPECT_EQ(EncodeUnitTextPreferring(lone, TextEncoding::Windows1252), std::nullopt);
+    EXPECT_EQ(CodePoints(smile + u"ab"), 3u);
+    EXPECT_EQ(CodePoints(lone), 3u);
 }
 
 }  // namespace

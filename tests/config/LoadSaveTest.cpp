@@ -2,11 +2,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
 #include "align/CVantorAlign.h"
 #include "app/CDuzaziDedovuDlg.h"
+#include "config/FieldTable.h"
 #include "config/ParamTable.h"
 #include "net/Socket.h"
 #include "pages/VantorInfo.h"
@@ -246,18 +257,26 @@ TEST_F(LoadSaveTest, AnUnansweredSetIsReportedAndNothingIsCommitted) {
     for (const std::string& s : sets) EXPECT_NE(s, "set CONFIGURE\r");
 }
 
-TEST_F(LoadSaveTest, AUnitRestartingAfterTheCommitStillCountsAsSaved) {
+TEST_F(LoadSaveTest, AUnitThatCannotBeReadBackLeavesTheSaveUnchecked) {
     sim::UnitOptions options;
-    options.configCloseAfter = 39;  // answers the 39 sets, takes the commit over and closes unanswered
+    // Answers the 39 sets, takes the commit over and closes unanswered, as a unit that restarts; the
+    // read-back then stops after 39 rows as well.
+    options.configCloseAfter = 39;
     StartUnit();
     Open();
     Load();
     unit->Stop();
     StartUnit(options);
     boxes_.Reset();
+    testing_support::Retype(wifi()->item(1009), "Observatorium");
     Save();
     ASSERT_EQ(boxes_.count(), 1);
-    EXPECT_EQ(boxes_.boxes()[0].text, kSaved);
+    const QString text = boxes_.boxes()[0].text;
+    EXPECT_TRUE(text.startsWith("The configuration was sent to Vantor and it was told to take them over")) << text;
+    EXPECT_TRUE(text.contains("could not be read back to check what the unit kept")) << text;
+    EXPECT_EQ(boxes_.boxes()[0].style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(unit->Value("SSID"), "Observatorium") << "the unit took the values all the same";
+    EXPECT_FALSE(dlg->HasUnsavedEdits()) << "what the user typed went out";
 }
 
 TEST_F(LoadSaveTest, ARefusedFieldStopsTheSaveBeforeAnythingIsSent) {
@@ -343,22 +362,361 @@ TEST_F(LoadSaveTest, SaveEncodesEdgeValuesByTheirRules) {
     Load();
     unit->ClearRequests();
     testing_support::Retype(info()->item(1004), "2147483648");
-    info()->itemAs<QComboBox>(1045)->setCurrentIndex(-1);
     wifi()->itemAs<QComboBox>(1018)->setCurrentIndex(1);
     wifi()->itemAs<QComboBox>(1017)->setCurrentIndex(0);
-    ports()->Combo(SerialPort::PortI, SerialField::Parity).SetCurSel(-1);
-    ports()->Combo(SerialPort::PortII, SerialField::BaudRate).SetCurSel(-1);
     Save();
     const std::vector<std::string> sets = Sets();
     auto sent = [&](const std::string& request) { return std::count(sets.begin(), sets.end(), request) == 1; };
     EXPECT_TRUE(sent("set AZENCRES -2147483648\r")) << "2^31 goes out as a signed number";
-    EXPECT_TRUE(sent("set AZRATESIGN 1\r")) << "a drive sign without selection is 1";
     EXPECT_TRUE(sent("set DHCP 1\r"));
     EXPECT_TRUE(sent("set NTYPE 1\r")) << "the infrastructure entry is written as 1";
-    EXPECT_TRUE(sent("set PORTI parity -1\r")) << "a parity without selection is -1";
-    for (const std::string& s : sets) EXPECT_EQ(s.rfind("set PORTII baudrate", 0), std::string::npos) << s;
-    EXPECT_EQ(sets.size(), 39u) << "38 rows and the commit";
+    EXPECT_EQ(sets.size(), 40u);
     EXPECT_EQ(sets.back(), "set CONFIGURE\r");
+    EXPECT_EQ(boxes_.count(kSaved), 1) << "the unit keeps 2^31 as the page shows it";
+}
+
+// Load and Save translate values through the field table's lists: each list on the pages must hold
+// exactly those entries, in that order.
+TEST_F(LoadSaveTest, EveryListOnThePagesIsTheFieldTablesList) {
+    Open();
+    ui::ComboBox azSign, altSign, dhcp, networkType;
+    azSign.Attach(info()->item(1045));
+    altSign.Attach(info()->item(1046));
+    dhcp.Attach(wifi()->item(1018));
+    networkType.Attach(wifi()->item(1017));
+    std::vector<std::pair<std::string, ui::ComboBox*>> lists = {
+        {"AZRATESIGN", &azSign}, {"ALTRATESIGN", &altSign}, {"DHCP", &dhcp}, {"NTYPE", &networkType}};
+    const SerialField fields[5] = {SerialField::BaudRate, SerialField::DataBits, SerialField::StopBits,
+                                   SerialField::Parity, SerialField::Protocol};
+    const SerialPort serial[3] = {SerialPort::PortI, SerialPort::PortII, SerialPort::Usb};
+    for (int p = 0; p < 3; ++p)
+        for (int f = 0; f < 5; ++f) lists.push_back({ParamAt(3, p * 5 + f)->key, &ports()->Combo(serial[p], fields[f])});
+    for (int n = 0; n < 6; ++n) lists.push_back({ParamAt(4, 2 * n)->key, &routing()->ConnectCombo(n)});
+    for (auto& [key, combo] : lists) {
+        SCOPED_TRACE(key);
+        const config::FieldInfo& field = config::Field(key);
+        ASSERT_EQ(combo->GetCount(), static_cast<int>(field.entries.size()));
+        for (int i = 0; i < combo->GetCount(); ++i) EXPECT_EQ(combo->GetLBText(i), field.entries[static_cast<size_t>(i)]);
+    }
+}
+
+// A list with no entry selected, because text was typed into its box or because the unit holds a
+// value no entry shows, sends its row back exactly as the unit gave it: a stray keystroke must never
+// take the unit off its network.
+TEST_F(LoadSaveTest, AListWithoutSelectionSendsItsRowBackUnchanged) {
+    StartUnit();
+    Open();
+    struct Case {
+        const char* key;
+        const char* unitValue;  // nullptr: the unit's own value, and text is typed into the box
+        QWidget* box;
+    };
+    const Case cases[] = {
+        {"DHCP", nullptr, wifi()->item(1018)},
+        {"NTYPE", nullptr, wifi()->item(1017)},
+        {"PORTI parity", nullptr, ports()->item(1026)},
+        {"PORTII protocol", nullptr, ports()->item(1027)},
+        {"USB baudrate", nullptr, ports()->item(1031)},
+        {"PORTCONNECT 0", nullptr, routing()->item(1027)},
+        {"PORTCONNECT 5", nullptr, routing()->item(1037)},
+        {"DHCP", "3", nullptr},
+        {"DHCP", "-1", nullptr},
+        {"NTYPE", "9", nullptr},
+        {"PORTI parity", "7", nullptr},
+        {"USB protocol", "5", nullptr},
+        {"PORTCONNECT 2", "12", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.unitValue ? std::string(" = ") + c.unitValue : " typed into"));
+        if (c.unitValue) {
+            ASSERT_TRUE(unit->SetValue(c.key, c.unitValue));
+        }
+        const std::string before = *unit->Value(c.key);
+        Load();
+        if (c.box) {
+            auto* combo = qobject_cast<QComboBox*>(c.box);
+            ASSERT_NE(combo->currentIndex(), -1);
+            testing_support::Retype(c.box, "x");
+            EXPECT_EQ(combo->currentIndex(), -1);
+        }
+        unit->ClearRequests();
+        boxes_.Reset();
+        Save();
+        const std::vector<std::string> sets = Sets();
+        EXPECT_EQ(std::count(sets.begin(), sets.end(), "set " + std::string(c.key) + " " + before + "\r"), 1);
+        EXPECT_EQ(sets.size(), 40u) << "the row still goes out with the other 38";
+        EXPECT_EQ(unit->Value(c.key), before);
+        EXPECT_EQ(boxes_.count(kSaved), 1);
+        unit->SetValue(c.key, before);
+    }
+}
+
+// Texts that are not UTF-8 (Windows-1252 from an 8-bit client) are shown as Windows-1252 and go back
+// byte for byte; an edited one goes back in the same encoding.
+TEST_F(LoadSaveTest, TextsKeepTheirBytesThroughLoadAndSave) {
+    StartUnit();
+    std::string ssid, password;
+    for (int b = 0x80; b < 0xA0; ++b) ssid += static_cast<char>(b);
+    for (int b = 0xA0; b <= 0xFF; ++b) password += static_cast<char>(b);
+    ASSERT_TRUE(unit->SetValue("SSID", ssid));
+    ASSERT_TRUE(unit->SetValue("PASSWORD", password));
+    Open();
+    Load();
+    EXPECT_EQ(WindowText(wifi()->item(1009)).size(), 32) << "one character per byte";
+    EXPECT_TRUE(WindowText(wifi()->item(1009)).startsWith(QStringLiteral("€\u0081‚ƒ")));
+    EXPECT_TRUE(WindowText(wifi()->item(1010)).endsWith(QStringLiteral("ýþÿ")));
+    unit->ClearRequests();
+    Save();
+    EXPECT_EQ(boxes_.count(kSaved), 1);
+    EXPECT_EQ(unit->Value("SSID"), ssid);
+    EXPECT_EQ(unit->Value("PASSWORD"), password);
+    const std::vector<std::string> sets = Sets();
+    EXPECT_EQ(std::count(sets.begin(), sets.end(), "set SSID " + ssid + "\r"), 1);
+
+    unit->SetValue("SSID", "Caf\xE9");
+    Load();
+    EXPECT_EQ(WindowText(wifi()->item(1009)), QStringLiteral("Café"));
+    wifi()->itemAs<QLineEdit>(1009)->setText(QStringLiteral("Café Süd"));  // keys beyond ASCII cannot be typed here
+    Save();
+    EXPECT_EQ(unit->Value("SSID"), "Caf\xE9 S\xFC" "d");
+}
+
+// Save checks what the unit kept by reading it back: a value it refused is named in an error box,
+// and the pages then show what the unit holds.
+TEST_F(LoadSaveTest, AValueTheUnitRefusedIsNamedAndThePagesShowWhatItKeeps) {
+    StartUnit();
+    Open();
+    Load();
+    testing_support::Retype(routing()->item(1034), "1000");  // the unit takes ports from 1024 on
+    testing_support::Retype(wifi()->item(1016), "0");        // and a transmission power from 1
+    testing_support::Retype(wifi()->item(1009), "Sternwarte");
+    boxes_.Reset();
+    Save();
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_EQ(boxes_.boxes()[0].text,
+              "Vantor did not take over every value sent:\n\n"
+              "Transmission power: sent 0, the unit keeps 12\n"
+              "Port 3 TCP port: sent 1000, the unit keeps 4033\n\n"
+              "The pages now show the values the unit holds.");
+    EXPECT_EQ(boxes_.boxes()[0].style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(WindowText(routing()->item(1034)), "4033");
+    EXPECT_EQ(WindowText(wifi()->item(1016)), "12");
+    EXPECT_EQ(WindowText(wifi()->item(1009)), "Sternwarte") << "what the unit took stays";
+    EXPECT_EQ(unit->Value("SSID"), "Sternwarte");
+    EXPECT_FALSE(dlg->HasUnsavedEdits()) << "the pages show the unit as it is";
+}
+
+// Pages read from one unit are written to another only when the user says so.
+TEST_F(LoadSaveTest, SavingToAnotherAddressAsksFirst) {
+    StartUnit();
+    Open();
+    Load();
+    const uint32_t other = testing_support::LoopbackAddress(testing_support::kLoadSaveOtherUnitAddress);
+    dlg->itemAs<IpAddressWidget>(1000)->setAddress(other);
+    boxes_.Reset();
+    boxes_.Script({IDNO});
+    Save();
+    ASSERT_EQ(boxes_.count(), 1) << "No sends nothing: no connection, so no connection box either";
+    EXPECT_EQ(boxes_.boxes()[0].text,
+              "The pages hold the configuration read from the unit at 127.0.0.8, its IP address and Wi-Fi "
+              "settings included.\n\nWrite this configuration to the unit at 127.0.0.20?");
+    EXPECT_EQ(boxes_.boxes()[0].style, MB_YESNO | MB_ICONEXCLAMATION);
+
+    sim::Unit second;
+    ASSERT_TRUE(second.Start(testing_support::kLoadSaveOtherUnitAddress)) << second.error();
+    ASSERT_TRUE(unit->SetValue("SSID", "First unit"));
+    Load();  // from the address in the window: the second unit now
+    EXPECT_EQ(WindowText(wifi()->item(1009)), "Vantor");
+    testing_support::Retype(wifi()->item(1009), "Second unit");
+    boxes_.Reset();
+    Save();
+    EXPECT_EQ(boxes_.count(kSaved), 1) << "pages read from the unit they go to: no question";
+    EXPECT_EQ(second.Value("SSID"), "Second unit");
+
+    dlg->itemAs<IpAddressWidget>(1000)->setAddress(testing_support::LoopbackAddress(testing_support::kLoadSaveTestAddress));
+    boxes_.Reset();
+    boxes_.Script({IDYES});
+    Save();
+    ASSERT_EQ(boxes_.count(), 2);
+    EXPECT_EQ(boxes_.boxes()[1].text, kSaved);
+    EXPECT_EQ(unit->Value("SSID"), "Second unit");
+    second.Stop();
+}
+
+// Closing asks only when a page holds an edit not yet saved; No keeps the window and the edit.
+TEST_F(LoadSaveTest, ClosingWithUnsavedEditsAsks) {
+    StartUnit();
+    const QString kDiscard = "The pages hold changes that have not been saved to Vantor.\n\nDiscard them and close?";
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        Open();
+        auto close = [&] {
+            switch (way) {
+            case 0: QTest::keyClick(dlg->item(1000), Qt::Key_Escape); break;
+            case 1: testing_support::Click(dlg->item(2)); break;
+            case 2: dlg->close(); break;
+            }
+        };
+        EXPECT_FALSE(dlg->HasUnsavedEdits());
+        Load();
+        EXPECT_FALSE(dlg->HasUnsavedEdits());
+        testing_support::Retype(routing()->item(1030), "4500");
+        EXPECT_TRUE(dlg->HasUnsavedEdits());
+        boxes_.Reset();
+        boxes_.Script({IDNO});
+        close();
+        ASSERT_EQ(boxes_.count(kDiscard), 1);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(WindowText(routing()->item(1030)), "4500");
+
+        // Changed back by hand: nothing is pending any more.
+        testing_support::Retype(routing()->item(1030), "4031");
+        EXPECT_FALSE(dlg->HasUnsavedEdits());
+        testing_support::Retype(routing()->item(1030), "4500");
+        boxes_.Reset();
+        boxes_.Script({IDYES});
+        close();
+        EXPECT_EQ(boxes_.count(kDiscard), 1);
+        EXPECT_FALSE(dlg->isVisible());
+
+        // Saved edits go without a question.
+        Open();
+        Load();
+        testing_support::Retype(routing()->item(1030), "4500");
+        Save();
+        boxes_.Reset();
+        close();
+        EXPECT_EQ(boxes_.count(), 0);
+        EXPECT_FALSE(dlg->isVisible());
+        unit->SetValue("PORT 1", "4031");
+    }
+}
+
+// While a transfer runs the window keeps processing events but takes no input; from 300 ms on a
+// progress dialog says what is going on and offers Cancel.
+class TransferTest : public LoadSaveTest {
+protected:
+    QProgressDialog* Progress() {
+        for (QProgressDialog* d : dlg->findChildren<QProgressDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    // Presses the progress dialog's Cancel once `when` holds for its label, remembering the moment.
+    void CancelWhen(std::function<bool(const QString& label)> when) {
+        auto* poll = new QTimer(dlg.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, when] {
+            QProgressDialog* progress = Progress();
+            if (!progress || !when(progress->labelText())) return;
+            labelAtCancel = progress->labelText();
+            cancelledAt = std::chrono::steady_clock::now();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            poll->stop();
+        });
+        poll->start(5);
+    }
+    QString labelAtCancel;
+    std::chrono::steady_clock::time_point cancelledAt{};
+};
+
+TEST_F(TransferTest, ALoadFromASilentUnitKeepsTheWindowAliveAndEndsAtCancel) {
+    // A unit that takes the connection and never answers.
+    const int listener = testing_support::ListenOn(testing_support::kLoadSaveTestAddress, 4070);
+    ASSERT_GE(listener, 0);
+    Open();
+    dlg->m_linkOptions.replyTimeout = 30s;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    CancelWhen([](const QString&) { return true; });
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    Load();
+    const auto end = std::chrono::steady_clock::now();
+
+    ASSERT_NE(cancelledAt, std::chrono::steady_clock::time_point{}) << "the progress dialog appeared";
+    EXPECT_GE(cancelledAt - start, 300ms) << "not before 300 ms";
+    EXPECT_EQ(labelAtCancel, "Reading Serial number (1 of 43)");
+    EXPECT_LT(end - cancelledAt, 100ms) << "Cancel ends the load at once";
+    EXPECT_GE(ticks, 15) << "the window went on processing events";
+    EXPECT_EQ(boxes_.count(), 0) << "a cancelled load says nothing";
+    EXPECT_FALSE(PagesEnabled());
+    EXPECT_EQ(WindowText(info()->item(1004)), "0");
+    EXPECT_EQ(Progress(), nullptr);
+
+    // The unit's end sees the connection closed.
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    char buffer[256];
+    long n;
+    while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "closed, not left open";
+    ::close(peer);
+    ::close(listener);
+}
+
+TEST_F(TransferTest, TheWindowTakesNoInputWhileATransferRuns) {
+    sim::UnitOptions slow;
+    slow.configLatency = 10ms;
+    StartUnit(slow);
+    Open();
+    int clicks = 0;
+    QObject::connect(static_cast<QAbstractButton*>(dlg->item(1003)), &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    // Halfway through the load the user clicks Save, presses Esc and closes the window.
+    QTimer::singleShot(150, dlg.get(), [this] {
+        testing_support::Click(dlg->item(1003));
+        QTest::keyClick(dlg->item(1000), Qt::Key_Escape);
+        dlg->close();
+    });
+    Load();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(boxes_.count(kLoaded), 1);
+    EXPECT_EQ(boxes_.count(), 1);
+}
+
+TEST_F(TransferTest, CancellingASaveBeforeTheCommitAppliesNothing) {
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    sim::UnitOptions slow;
+    slow.configLatency = 20ms;
+    StartUnit(slow);
+    testing_support::Retype(wifi()->item(1009), "Never sent");
+    boxes_.Reset();
+    CancelWhen([](const QString& label) { return label.startsWith("Writing"); });
+    Save();
+    EXPECT_TRUE(labelAtCancel.startsWith("Writing")) << labelAtCancel;
+    const std::vector<std::string> sets = Sets();
+    EXPECT_LT(sets.size(), 39u);
+    for (const std::string& set : sets) EXPECT_NE(set, "set CONFIGURE\r");
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("nothing was applied")) << boxes_.boxes()[0].text;
+    EXPECT_EQ(unit->Value("SSID"), "Vantor");
+    EXPECT_TRUE(dlg->HasUnsavedEdits()) << "the edit is still there to save";
+}
+
+TEST_F(TransferTest, CancelAfterTheCommitOnlySkipsTheCheck) {
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    sim::UnitOptions slow;
+    slow.configLatency = 10ms;
+    StartUnit(slow);
+    testing_support::Retype(wifi()->item(1009), "Taken over");
+    boxes_.Reset();
+    CancelWhen([](const QString& label) { return label.startsWith("Checking"); });
+    Save();
+    EXPECT_TRUE(labelAtCancel.startsWith("Checking")) << labelAtCancel;
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("it accepted the commit")) << boxes_.boxes()[0].text;
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("the check was skipped")) << boxes_.boxes()[0].text;
+    EXPECT_EQ(unit->Value("SSID"), "Taken over");
 }
 
 }  // namespace

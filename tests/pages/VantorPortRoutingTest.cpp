@@ -12,7 +12,7 @@ using namespace pages_test;
 
 namespace {
 
-const QString kRangePrompt = QStringLiteral("Please enter a positive integer between 128 and 2147483648.");
+const QString kRangePrompt = QStringLiteral("Please enter a positive integer between 128 and 65535.");
 const QString kWholeNumberPrompt = QStringLiteral("Please enter an integer.");
 constexpr int kPorts = VantorPortRouting::kPortCount;
 
@@ -77,8 +77,10 @@ TEST_F(VantorPortRoutingTest, PortNumberRange) {
     } cases[] = {
         {"128", "", 128},
         {"4060", "", 4060},
-        {"70000", "", 70000},  // the same range as the encoder resolutions, not TCP's 16 bits
-        {"2147483647", "", 2147483647},
+        {"65535", "", 65535},
+        {"65536", kRangePrompt, 65536},  // no TCP port is above 65535
+        {"70000", kRangePrompt, 70000},
+        {"2147483647", kRangePrompt, 2147483647},
         {"127", kRangePrompt, 127},
         {"80", kRangePrompt, 80},
         {"0", kRangePrompt, 0},

@@ -23,7 +23,17 @@ constexpr int kDhcp = VantorWiFi::IDC_DHCP;
 constexpr int kNetworkType = VantorWiFi::IDC_NETWORK_TYPE;
 const QString kSsidPrompt = QStringLiteral("The SSID cannot contain line breaks or NUL characters.");
 const QString kPasswordPrompt = QStringLiteral("The password cannot contain line breaks or NUL characters.");
-const QString kTooLongPrompt = QStringLiteral("Please enter no more than 99 characters.");
+const QString kPasswordTooLongPrompt = QStringLiteral("The password can have at most 99 characters.");
+QString SsidBytesPrompt(int bytes) {
+    return QStringLiteral("The SSID can be at most 32 bytes long (a character outside ASCII takes two or more); "
+                          "this one takes %1.")
+        .arg(bytes);
+}
+QString PasswordBytesPrompt(int bytes) {
+    return QStringLiteral("The password can be at most 113 bytes long (a character outside ASCII takes two or "
+                          "more); this one takes %1.")
+        .arg(bytes);
+}
 
 class VantorWiFiTest : public PageTest {
 protected:
@@ -187,26 +197,38 @@ TEST_F(VantorWiFiTest, ChoosingANetworkTypeChangesNoOtherField) {
 }
 
 // The SSID and password go to the unit inside one line-ended request each: a line break would end
-// that request early and turn the rest into a command of its own, and the transfer carries at most 99
-// characters. Such texts are refused like any bad field; other characters pass as they are.
-TEST_F(VantorWiFiTest, SsidAndPasswordMustFitOneRequest) {
-    const QString smile = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units, one character
+// that request early and turn the rest into a command of its own. An SSID takes at most 32 bytes once
+// encoded (the network name's limit), a password what one request carries. Such texts are refused
+// like any bad field; other characters pass as they are.
+TEST_F(VantorWiFiTest, SsidAndPasswordMustFitWhatTheUnitTakes) {
+    using codec::TextEncoding;
+    const QString smile = QString::fromUcs4(U"\U0001F600");  // two UTF-16 units, one character, 4 bytes
+    const QString e = QStringLiteral("é");                     // 2 bytes in UTF-8, 1 in Windows-1252
     struct Case {
         const char* name;
         int id;
         QString text;
         QString prompt;  // empty: accepted
+        TextEncoding encoding = TextEncoding::Utf8;
     } cases[] = {
         {"carriage return", kSsid, QStringLiteral("home\rset CONFIGURE"), kSsidPrompt},
         {"line feed", kSsid, QStringLiteral("home\n"), kSsidPrompt},
         {"NUL", kSsid, QStringLiteral("ho") + QChar(0) + QStringLiteral("me"), kSsidPrompt},
         {"password line feed", kPassword, QStringLiteral("\nsecret"), kPasswordPrompt},
         {"password NUL", kPassword, QString(QChar(0)), kPasswordPrompt},
-        {"99 characters", kSsid, QString(99, u'x'), ""},
-        {"100 characters", kSsid, QString(100, u'x'), kTooLongPrompt},
-        {"password 100 characters", kPassword, QString(100, u'p'), kTooLongPrompt},
-        {"99 characters beyond 16 bits", kSsid, smile.repeated(99), ""},
-        {"100 characters beyond 16 bits", kPassword, smile.repeated(100), kTooLongPrompt},
+        {"32 bytes", kSsid, QString(32, u'x'), ""},
+        {"33 bytes", kSsid, QString(33, u'x'), SsidBytesPrompt(33)},
+        {"32 bytes in 16 characters", kSsid, e.repeated(16), ""},
+        {"33 bytes in 17 characters", kSsid, e.repeated(16) + "x", SsidBytesPrompt(33)},
+        {"32 bytes beyond 16 bits", kSsid, smile.repeated(8), ""},
+        {"36 bytes beyond 16 bits", kSsid, smile.repeated(9), SsidBytesPrompt(36)},
+        {"32 characters of Windows-1252", kSsid, e.repeated(32), "", TextEncoding::Windows1252},
+        {"Windows-1252 that cannot carry it", kSsid, e.repeated(15) + smile, SsidBytesPrompt(34),
+         TextEncoding::Windows1252},
+        {"password 99 characters", kPassword, QString(99, u'p'), ""},
+        {"password 100 characters", kPassword, QString(100, u'p'), kPasswordTooLongPrompt},
+        {"password 112 bytes", kPassword, smile.repeated(28), ""},
+        {"password 116 bytes", kPassword, smile.repeated(29), PasswordBytesPrompt(116)},
         {"line break and too long", kSsid, QString(120, u'x') + QChar(u'\r'), kSsidPrompt},
         {"other characters", kSsid, QStringLiteral("Café \"Wi-Fi\"\t#1 ;%s %d\\"), ""},
         {"empty", kPassword, QString(), ""},
@@ -217,6 +239,7 @@ TEST_F(VantorWiFiTest, SsidAndPasswordMustFitOneRequest) {
         SCOPED_TRACE(c.name);
         boxes_.Reset();
         MarkMembers();
+        page().m_ssidEncoding = page().m_passwordEncoding = c.encoding;
         page().UpdateData(false);
         SetText(page(), kChannel, "3");
         SetText(page(), c.id, c.text);

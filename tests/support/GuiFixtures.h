@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,3 +61,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 std::vector<std::string> LayoutProblems(const ui::Dialog& dialog);
 
 }  // namespace testing_support
+
+// Readable Qt texts in test failures and their messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& out, const QString& text) { return out << text.toStdString(); }

@@ -57,7 +57,11 @@ int ScriptedMessageBoxes::Answer(const ui::MessageBoxRequest& r) {
             answer = script_.front();
             script_.pop_front();
         } else {
-            answer = (r.style & ui::MB_TYPEMASK) == ui::MB_RETRYCANCEL ? ui::IDCANCEL : ui::IDOK;
+            switch (r.style & ui::MB_TYPEMASK) {
+            case ui::MB_RETRYCANCEL: answer = ui::IDCANCEL; break;
+            case ui::MB_YESNO: answer = ui::IDNO; break;
+            default: answer = ui::IDOK; break;
+            }
         }
     }
     if (action) action();

@@ -1,6 +1,7 @@
 #pragma once
 // The message-box double of the GUI tests: records every box and answers from a script. With the
-// script empty, an OK box answers IDOK and a Retry/Cancel box IDCANCEL, so no test can loop or block.
+// script empty, an OK box answers IDOK, a Retry/Cancel box IDCANCEL and a Yes/No box IDNO, so no test
+// can loop, block or agree to something it did not ask for.
 // GuiTestMain installs it for every GUI test.
 
 #include <QString>

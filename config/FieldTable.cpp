@@ -326,12 +326,16 @@ bool SameValue(const FieldInfo& field, const std::optional<std::string>& a, cons
 
 std::string DescribeValue(const FieldInfo& field, const std::optional<std::string>& value) {
     if (!value) return "nothing";
-    if (field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw)
-        return "\"" + codec::UnitTextAsUtf8(*value) + "\"";
     if (field.codec == FieldCodec::Sign) return std::to_string(codec::ToInt(*value));
-    const std::string meaning = Meaning(field, *value);
-    const std::string shown = value->empty() ? "\"\"" : *value;
-    return meaning.empty() || meaning == *value ? shown : shown + " (" + meaning + ")";
+    // Built by appending: GCC 12 misreads the same as a chain of + when optimising (-Wrestrict).
+    std::string text;
+    const bool quoted = field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw || value->empty();
+    if (quoted) text.push_back('"');
+    text.append(field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw ? codec::UnitTextAsUtf8(*value) : *value);
+    if (quoted) text.push_back('"');
+    const std::string meaning = quoted ? std::string() : Meaning(field, *value);
+    if (!meaning.empty() && meaning != *value) text.append(" (").append(meaning).append(")");
+    return text;
 }
 
 }  // namespace config

@@ -158,9 +158,10 @@ int main(int argc, char** argv) {
     write("vantor-sim serving configuration on " + address + ":4070 and alignment on " + address + ":4060");
 
     const int received = unit.Run({SIGINT, SIGTERM});
+    // Messages built by appending: GCC 12 misreads a chain of + when optimising (-Wrestrict).
     if (uint64_t leftOut = limiter.TakeLeftOut(); leftOut > 0)
-        write("(" + std::to_string(leftOut) + " log lines left out)");
-    write(std::string("vantor-sim stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+        write(std::string("(").append(std::to_string(leftOut)).append(" log lines left out)"));
+    write(std::string("vantor-sim stopping (").append(received == SIGINT ? "SIGINT" : "SIGTERM").append(")"));
     unit.Stop();
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 
 #include "config/ConfigLink.h"
@@ -135,15 +134,6 @@ const std::array<FieldInfo, kParamRowCount>& Table() {
     return table;
 }
 
-// A plain decimal: an optional minus sign and digits, nothing else.
-std::optional<int64_t> Decimal(std::string_view text) {
-    if (text.empty() || text.size() > 12 || text[0] == '+') return std::nullopt;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -264,7 +254,7 @@ std::optional<std::string> CheckValue(const FieldInfo& field, std::string_view v
         return CheckText(raw, value);
     }
     case FieldCodec::Number: {
-        std::optional<int64_t> n = Decimal(value);
+        std::optional<int64_t> n = codec::PlainDecimal(value);
         if (!n || *n < field.min || *n > field.max)
             return key + " takes a whole number from " + std::to_string(field.min) + " to " +
                    std::to_string(field.max) + ".";
@@ -283,7 +273,7 @@ std::optional<std::string> CheckValue(const FieldInfo& field, std::string_view v
     case FieldCodec::Index: {
         // The unit writes a positive sign with a blank in front.
         std::string_view digits = field.codec == FieldCodec::Sign && value.starts_with(' ') ? value.substr(1) : value;
-        std::optional<int64_t> n = Decimal(digits);
+        std::optional<int64_t> n = codec::PlainDecimal(digits);
         bool known = false;
         if (n) {
             switch (field.codec) {

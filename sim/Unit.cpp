@@ -241,7 +241,8 @@ bool Unit::AnswerAlign(Peer& peer, const std::string& request, int* count) {
     ++*count;
     const std::string text = WithoutTerminator(request);
     if (options_.alignDropAfter >= 0 && *count > options_.alignDropAfter) return false;
-    if (options_.alignSilentAfter >= 0 && *count > options_.alignSilentAfter) {
+    if ((options_.alignSilentAfter >= 0 && *count > options_.alignSilentAfter) ||
+        (!text.empty() && options_.alignIgnore.find(text[0]) != std::string::npos)) {
         Log("align " + peer.name() + " <- " + Printable(text) + " (not answered)");
         return true;
     }

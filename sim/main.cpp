@@ -2,6 +2,7 @@
 // the alignment service (TCP 4060) on one address until SIGINT or SIGTERM, one log line per request.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,11 @@ const char kUsage[] =
     "  --align-silent-after N   answer N requests per connection, then nothing\n"
     "  --align-drop-after N     answer N requests per connection, then close it\n"
     "  --align-split-reply MS   send every reply in two parts, MS apart\n"
-    "  --freeze AZ ALT          hold the encoders at these counts\n";
+    "  --align-ignore LETTERS   never answer requests that start with one of LETTERS (e.g. A)\n"
+    "  --freeze AZ ALT          hold the encoders at these counts\n"
+    "log:\n"
+    "  --log-times              start every log line with the monotonic clock in microseconds\n"
+    "                           (a reply's line is written just before the reply is sent)\n";
 
 bool Number(const char* text, long low, long high, long* out) {
     char* end = nullptr;
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     sim::UnitOptions options;
     std::string address = "127.0.0.1";
     bool freeze = false;
+    bool logTimes = false;
     long freezeAz = 0, freezeAlt = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -94,6 +100,10 @@ int main(int argc, char** argv) {
             value(0, 600000, &n);
             options.alignSplitReplies = true;
             options.alignSplitPause = std::chrono::milliseconds(n);
+        } else if (arg == "--align-ignore" && i + 1 < argc) {
+            options.alignIgnore = argv[++i];
+        } else if (arg == "--log-times") {
+            logTimes = true;
         } else if (arg == "--freeze") {
             value(INT32_MIN, INT32_MAX, &freezeAz);
             value(INT32_MIN, INT32_MAX, &freezeAlt);
@@ -105,8 +115,12 @@ int main(int argc, char** argv) {
     }
 
     std::mutex logMutex;
-    options.log = [&logMutex](const std::string& line) {
+    options.log = [&logMutex, logTimes](const std::string& line) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
         std::lock_guard lock(logMutex);
+        if (logTimes)
+            std::fprintf(stdout, "%lld ",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     };

@@ -233,55 +233,52 @@ void AlignLink::Post(int wParam) {
     if (wParam >= 0) client_.PostUpdate(wParam);
 }
 
-bool AlignLink::Received(net::Socket& socket, std::string_view bytes, std::stop_token stop, bool* answered,
-                         bool* sendFailed) {
-    std::vector<std::string> sends;
-    int post = -1;
-    {
-        std::lock_guard lock(mutex_);
-        // Checked under the lock that Stop() takes: after a Disconnect nothing more reaches the page.
-        if (stop.stop_requested()) return false;
-        bool update = false;
-        framer_.Feed(bytes, [&](std::string_view text) {
-            AlignOutput out = machine_.OnReply(state_, text);
-            if (out.reply == ReplyKind::Unasked) return;
-            *answered = true;
+bool AlignLink::Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes, std::stop_token stop,
+                         bool* answered, bool* sendFailed) {
+    bool stopped = false;
+    framer.Feed(bytes, [&](std::string_view text) {
+        // A reply while nothing is owed was asked for by nobody. Told apart without the lock (the
+        // machine is the worker's own), so a peer that floods the port never keeps the page waiting.
+        if (stopped || *sendFailed || machine_.owed() == 0) return;
+        AlignOutput out;
+        int post = -1;
+        {
+            std::lock_guard lock(mutex_);
+            // Checked under the lock that Stop() takes: after a Disconnect nothing more reaches the page.
+            if (stop.stop_requested()) {
+                stopped = true;
+                return;
+            }
+            out = machine_.OnReply(state_, text);
             if (out.countsWritten) {
                 results_.azCount = state_.lastAzCount;
                 results_.altCount = state_.lastAltCount;
                 results_.live = true;
             }
-            for (int wParam : out.posts) {
-                update = true;
+            for (int wParam : out.posts)
                 if (wParam != 0) results_.firstPosition = true;
-            }
             if (out.starChecked == 0) results_.starIAcknowledged = true;
             if (out.starChecked == 1) results_.starIIAcknowledged = true;
             if (out.alignmentError) results_.alignmentError = std::move(out.alignmentError);
-            if (!out.send.empty()) sends.push_back(std::move(out.send));
-        });
-        if (update) post = UpdateToPostLocked();
-    }
-    Post(post);
-    for (const std::string& message : sends) {
-        if (!Send(socket, message)) {
-            *sendFailed = true;
-            break;
+            if (!out.posts.empty()) post = UpdateToPostLocked();
         }
-    }
-    return true;
+        if (out.reply != ReplyKind::Unasked) *answered = true;
+        Post(post);
+        if (!out.send.empty() && !Send(socket, out.send)) *sendFailed = true;
+    });
+    return !stopped;
 }
 
 AlignLink::Outcome AlignLink::Serve(net::Socket& socket, std::stop_token stop, int wakeFd) {
     using Clock = std::chrono::steady_clock;
     {
         std::lock_guard lock(mutex_);
-        // Every connection starts polling, with nothing owed and nothing half received.
+        // Every connection starts polling, with nothing owed.
         state_.state = kPoll;
         state_.positionSeen = false;
         machine_.Reset();
-        framer_.Reset();
     }
+    ReplyFramer framer;  // a new connection starts with no reply half received
     Clock::time_point nextRequest = Clock::now();  // the first "Q" goes out at once
     Clock::time_point lastHeard = nextRequest;     // the unit's time to answer runs from the connect
     char buffer[4096];
@@ -316,7 +313,8 @@ AlignLink::Outcome AlignLink::Serve(net::Socket& socket, std::stop_token stop, i
                 return Outcome::Lost;  // reset or broken
             }
             bool sendFailed = false;
-            if (!Received(socket, std::string_view(buffer, static_cast<size_t>(n)), stop, &answered, &sendFailed))
+            if (!Received(socket, framer, std::string_view(buffer, static_cast<size_t>(n)), stop, &answered,
+                          &sendFailed))
                 return Outcome::Stopped;
             if (sendFailed) return Outcome::Lost;
             if (static_cast<size_t>(n) < sizeof buffer) break;  // nothing more waiting

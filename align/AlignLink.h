@@ -107,9 +107,10 @@ private:
     bool Connect(net::Socket& socket, uint32_t address, std::stop_token stop, const std::atomic<bool>& cancel);
     // Serves one connection until the stop or until the unit is gone.
     Outcome Serve(net::Socket& socket, std::stop_token stop, int wakeFd);
-    // Hands received bytes to the machine. False when stopped meanwhile; *answered tells whether a
-    // reply answered a request of ours.
-    bool Received(net::Socket& socket, std::string_view bytes, std::stop_token stop, bool* answered, bool* sendFailed);
+    // Hands the replies completed by received bytes to the machine. False when stopped meanwhile;
+    // *answered tells whether a reply answered a request of ours, *sendFailed that the connection broke.
+    bool Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes, std::stop_token stop,
+                  bool* answered, bool* sendFailed);
     // Sends one message; false when the connection is broken.
     static bool Send(net::Socket& socket, const std::string& message);
     // Posts an update unless one is on its way already. Call with mutex_ held; returns the wParam to
@@ -125,10 +126,12 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> running_{false};
 
+    // The worker's own: only the worker thread calls it (and only while it holds mutex_ when the call
+    // reads or writes state_).
+    AlignMachine machine_;
+
     mutable std::mutex mutex_;  // everything below, shared by the page and the worker
     AlignLinkState state_;
-    AlignMachine machine_;
-    ReplyFramer framer_;
     AlignResults results_;
     bool updatePosted_ = false;  // an update message is on its way and the page has not taken it yet
 };

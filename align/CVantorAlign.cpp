@@ -133,9 +133,18 @@ void CVantorAlign::DoDataExchange(DataExchange& dx) {
     DDX_Control(dx, IDC_STAR_I, m_starIList);
     DDX_Control(dx, IDC_STAR_II, m_starIIList);
     DDX_Control(dx, IDC_ALT_REFERENCE, m_altReferenceList);
-    DDX_Check(dx, IDC_STAR_I_ALIGNED, m_starIAligned);
-    DDX_Check(dx, IDC_STAR_II_ALIGNED, m_starIIAligned);
+    ExchangeCheck(dx, IDC_STAR_I_ALIGNED, m_starIAligned);
+    ExchangeCheck(dx, IDC_STAR_II_ALIGNED, m_starIIAligned);
     DDX_Text(dx, IDC_ALIGNMENT_ERROR, m_alignmentError);
+}
+
+void CVantorAlign::ExchangeCheck(DataExchange& dx, int id, int& checked) {
+    // A check box repaints itself (and the frame behind it) whenever its state is set, even to the
+    // state it shows: the refresh sets it only when that changes.
+    Button box;
+    box.Attach(item(id));
+    if (!dx.saving() && !dx.failed() && box.GetCheck() == checked) return;
+    DDX_Check(dx, id, checked);
 }
 
 void CVantorAlign::ComputeAngles() {

@@ -97,6 +97,7 @@ private:
     void ComputeAngles();
     // Writes the two counts and the two angles into their displays, or the dash where there is no number.
     void ShowPosition(ui::DataExchange& dx);
+    void ExchangeCheck(ui::DataExchange& dx, int id, int& checked);
     void EnableAlignButtons(bool enable);
     // A refresh must not overwrite what the user is typing into a steps edit.
     bool KeepTypedSteps(int id, bool edited) const;

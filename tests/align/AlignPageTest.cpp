@@ -621,6 +621,49 @@ TEST_F(AlignPageTest, InitialAlignKeepsTheOldAnglesUntilTheNextUpdate) {
     EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "7.2");
 }
 
+// Counts the paint events of a widget and its children.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* top) {
+        top->installEventFilter(this);
+        for (QWidget* w : top->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    std::vector<std::string> painted;  // class and text of each widget painted
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            auto* w = qobject_cast<QWidget*>(o);
+            painted.push_back(std::string(o->metaObject()->className()) + " \"" + WindowText(w).toStdString() + "\"");
+        }
+        return false;
+    }
+};
+
+TEST_F(AlignPageTest, ARefreshRepaintsOnlyWhatChanged) {
+    StartUnit();
+    unit->FreezeEncoders(100, 0);
+    Open();
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+    ASSERT_TRUE(Refreshes(2));
+
+    PaintCounter paints(page.get());
+    ASSERT_TRUE(Refreshes(5));
+    EXPECT_EQ(paints.painted, std::vector<std::string>{}) << "nothing changed, nothing is painted";
+
+    unit->FreezeEncoders(101, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "101"; }));
+    ASSERT_TRUE(Refreshes(2));
+    const auto painted = [&](const std::string& what) {
+        return std::count(paints.painted.begin(), paints.painted.end(), what);
+    };
+    EXPECT_GE(painted("QLabel \"101\""), 1);
+    EXPECT_GE(painted("QLabel \"3.636\""), 1);
+    EXPECT_EQ(painted("QLabel \"0\""), 0) << "the altitude displays did not change";
+    EXPECT_EQ(painted("QCheckBox \"\""), 0);
+}
+
 // A peer on the alignment port that sends position replies as fast as it can, whatever it is asked.
 class FloodingUnit {
 public:

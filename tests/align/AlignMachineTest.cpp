@@ -34,7 +34,7 @@ TEST(AlignMachine, TransitionTable) {
     const struct {
         const char* what;
         int32_t state;
-        const char* reply;  // kIdle: an empty pass
+        const char* reply;  // kIdle: the idle action
         int32_t pending = -1;
         int32_t starNumber = 0;
         uint32_t alignedStars = 0;

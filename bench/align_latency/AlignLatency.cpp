@@ -258,7 +258,11 @@ int main(int argc, char** argv) {
         ++failures;
         return ui::IDCANCEL;
     });
-    QTemporaryDir logs;
+    // The unit's log is written between its time stamp and its reply, so it goes to memory where a
+    // write never waits for a disk.
+    QTemporaryDir shmLogs(QStringLiteral("/dev/shm/align_latency-XXXXXX"));
+    QTemporaryDir diskLogs;
+    const QTemporaryDir& logs = shmLogs.isValid() ? shmLogs : diskLogs;
     int result = Measure(address, address32, seconds, logs.path().toStdString());
     if (failures) std::fprintf(stderr, "align_latency: %d connection failures\n", failures);
     return result + failures;

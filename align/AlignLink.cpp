@@ -101,6 +101,9 @@ bool AlignLink::QueueStar(int32_t starNumber, int row) {
 AlignResults AlignLink::TakeResults() {
     std::lock_guard lock(mutex_);
     AlignResults taken = results_;
+    shownAzCount_ = results_.azCount;
+    shownAltCount_ = results_.altCount;
+    shownLive_ = results_.live;
     results_.firstPosition = false;
     results_.starIAcknowledged = results_.starIIAcknowledged = false;
     results_.alignmentError.reset();
@@ -226,6 +229,7 @@ bool AlignLink::Send(net::Socket& socket, const std::string& message) {
 int AlignLink::UpdateToPostLocked() {
     if (updatePosted_) return -1;  // the page takes everything with the update already on its way
     updatePosted_ = true;
+    lastPosted_ = std::chrono::steady_clock::now();
     return results_.firstPosition ? 1 : 0;
 }
 
@@ -233,8 +237,8 @@ void AlignLink::Post(int wParam) {
     if (wParam >= 0) client_.PostUpdate(wParam);
 }
 
-bool AlignLink::Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes, std::stop_token stop,
-                         bool* answered, bool* sendFailed) {
+bool AlignLink::Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes,
+                         std::stop_token stop, bool* answered, bool* sendFailed) {
     bool stopped = false;
     framer.Feed(bytes, [&](std::string_view text) {
         // A reply while nothing is owed was asked for by nobody. Told apart without the lock (the
@@ -250,17 +254,24 @@ bool AlignLink::Received(net::Socket& socket, ReplyFramer& framer, std::string_v
                 return;
             }
             out = machine_.OnReply(state_, text);
+            // Anything the page has not shown yet: it hears of it at once. A reply that changes nothing
+            // refreshes the page only now and then, which spares waking the window for every poll.
+            bool news = out.starChecked >= 0 || out.alignmentError.has_value() || out.posts.size() > 1;
             if (out.countsWritten) {
                 results_.azCount = state_.lastAzCount;
                 results_.altCount = state_.lastAltCount;
                 results_.live = true;
+                news = news || !shownLive_ || state_.lastAzCount != shownAzCount_ ||
+                       state_.lastAltCount != shownAltCount_;
             }
             for (int wParam : out.posts)
                 if (wParam != 0) results_.firstPosition = true;
             if (out.starChecked == 0) results_.starIAcknowledged = true;
             if (out.starChecked == 1) results_.starIIAcknowledged = true;
             if (out.alignmentError) results_.alignmentError = std::move(out.alignmentError);
-            if (!out.posts.empty()) post = UpdateToPostLocked();
+            if (!out.posts.empty() &&
+                (news || std::chrono::steady_clock::now() - lastPosted_ >= kUnchangedRefresh))
+                post = UpdateToPostLocked();
         }
         if (out.reply != ReplyKind::Unasked) *answered = true;
         Post(post);
@@ -300,7 +311,8 @@ AlignLink::Outcome AlignLink::Serve(net::Socket& socket, std::stop_token stop, i
         auto wait = std::chrono::ceil<net::Millis>(due - now);
         if (wakeFd < 0) wait = std::min(wait, kStopCheck);
         pollfd fds[2] = {{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::max(wait, net::Millis{0}).count()));
+        const int timeout = static_cast<int>(std::max(wait, net::Millis{0}).count());
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, timeout);
         if (ready < 0 && errno != EINTR) return Outcome::Lost;
         if (ready <= 0 || fds[0].revents == 0) continue;
 
@@ -313,8 +325,8 @@ AlignLink::Outcome AlignLink::Serve(net::Socket& socket, std::stop_token stop, i
                 return Outcome::Lost;  // reset or broken
             }
             bool sendFailed = false;
-            if (!Received(socket, framer, std::string_view(buffer, static_cast<size_t>(n)), stop, &answered,
-                          &sendFailed))
+            const std::string_view bytes(buffer, static_cast<size_t>(n));
+            if (!Received(socket, framer, bytes, stop, &answered, &sendFailed))
                 return Outcome::Stopped;
             if (sendFailed) return Outcome::Lost;
             if (static_cast<size_t>(n) < sizeof buffer) break;  // nothing more waiting

@@ -12,6 +12,7 @@
 // takes with TakeResults() when it handles the update message.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     static constexpr net::Millis kRepeat{60};
     // A unit that answers nothing for this long is gone (as the configuration link's reply time-out).
     static constexpr net::Millis kReplyTimeout{5000};
+    // While the unit's answers change nothing the page shows, the page is refreshed this often rather
+    // than at every answer (a check box the user clicked is still set back soon).
+    static constexpr net::Millis kUnchangedRefresh{250};
 
     explicit AlignLink(AlignLinkClient& client);
     // Stops the worker and waits for it.
@@ -94,7 +98,9 @@ public:
 
     // The worker's results since the last call; call it while handling the update message. At most one
     // update message is on its way at a time: the worker posts the next one only after this call, and
-    // whatever arrives meanwhile is merged into the results this call takes.
+    // whatever arrives meanwhile is merged into the results this call takes. News (other counts, a
+    // first position, an acknowledged star, an error text, a lost connection) is posted at once; a
+    // position reply that repeats what the page took last is posted only every kUnchangedRefresh.
     AlignResults TakeResults();
 
     // A copy of the shared record (moduli and offset for the angles, initialAlignDone, ...).
@@ -109,8 +115,8 @@ private:
     Outcome Serve(net::Socket& socket, std::stop_token stop, int wakeFd);
     // Hands the replies completed by received bytes to the machine. False when stopped meanwhile;
     // *answered tells whether a reply answered a request of ours, *sendFailed that the connection broke.
-    bool Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes, std::stop_token stop,
-                  bool* answered, bool* sendFailed);
+    bool Received(net::Socket& socket, ReplyFramer& framer, std::string_view bytes,
+                  std::stop_token stop, bool* answered, bool* sendFailed);
     // Sends one message; false when the connection is broken.
     static bool Send(net::Socket& socket, const std::string& message);
     // Posts an update unless one is on its way already. Call with mutex_ held; returns the wParam to
@@ -134,6 +140,11 @@ private:
     AlignLinkState state_;
     AlignResults results_;
     bool updatePosted_ = false;  // an update message is on its way and the page has not taken it yet
+    std::chrono::steady_clock::time_point lastPosted_;
+    // What the page took last.
+    int32_t shownAzCount_ = 0;
+    int32_t shownAltCount_ = 0;
+    bool shownLive_ = false;
 };
 
 }  // namespace align

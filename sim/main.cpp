@@ -118,9 +118,10 @@ int main(int argc, char** argv) {
     options.log = [&logMutex, logTimes](const std::string& line) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         std::lock_guard lock(logMutex);
-        if (logTimes)
-            std::fprintf(stdout, "%lld ",
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+        if (logTimes) {
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+            std::fprintf(stdout, "%lld ", static_cast<long long>(micros));
+        }
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     };

@@ -67,7 +67,9 @@ void RunFor(std::chrono::milliseconds time) {
 double OwnCpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -101,8 +103,8 @@ public:
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, VANTOR_SIM_PROGRAM, &files, nullptr, const_cast<char**>(args.data()), environ) != 0)
-            pid_ = 0;
+        char** argv = const_cast<char**>(args.data());
+        if (posix_spawn(&pid_, VANTOR_SIM_PROGRAM, &files, nullptr, argv, environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&files);
         if (pid_) RunFor(std::chrono::milliseconds(300));  // lets it start listening
     }
@@ -166,7 +168,8 @@ void MeasureCpu(const char* what, const SimProcess& sim, int seconds) {
 }
 
 // Pairs each refresh with the latest position reply sent before it; microseconds.
-std::vector<double> Latencies(const std::vector<Clock::time_point>& shown, const std::vector<Clock::time_point>& replies) {
+std::vector<double> Latencies(const std::vector<Clock::time_point>& shown,
+                              const std::vector<Clock::time_point>& replies) {
     std::vector<double> latencies;
     for (Clock::time_point s : shown) {
         auto it = std::upper_bound(replies.begin(), replies.end(), s);
@@ -177,9 +180,9 @@ std::vector<double> Latencies(const std::vector<Clock::time_point>& shown, const
 }
 
 // One connected phase: CPU while connected, and the refresh times of the phase.
-bool ConnectedPhase(const char* what, const std::string& address, uint32_t address32, bool frozen, int seconds,
-                    const std::string& logPath, std::vector<double>* latencies, size_t* replyCount,
-                    double* replyPeriod) {
+bool ConnectedPhase(const char* what, const std::string& address, uint32_t address32, bool frozen,
+                    int seconds, const std::string& logPath, std::vector<double>* latencies,
+                    size_t* replyCount, double* replyPeriod) {
     SimProcess sim(address, logPath, frozen);
     if (!sim.running()) {
         std::fprintf(stderr, "align_latency: cannot start %s\n", VANTOR_SIM_PROGRAM);
@@ -219,16 +222,22 @@ int Measure(const std::string& address, uint32_t address32, int seconds, const s
     std::vector<double> latencies;  // microseconds
     size_t replies = 0;
     double period = 0;
-    if (!ConnectedPhase("connected, nothing moving:", address, address32, true, seconds, logDir + "/frozen.log",
-                        &latencies, &replies, &period) ||
-        !ConnectedPhase("connected, encoders moving:", address, address32, false, seconds, logDir + "/moving.log",
-                        &latencies, &replies, &period))
-        return 1;
+    const struct {
+        const char* what;
+        bool frozen;
+        const char* log;
+    } phases[] = {{"connected, nothing moving:", true, "/frozen.log"},
+                  {"connected, encoders moving:", false, "/moving.log"}};
+    for (const auto& phase : phases)
+        if (!ConnectedPhase(phase.what, address, address32, phase.frozen, seconds, logDir + phase.log, &latencies,
+                            &replies, &period))
+            return 1;
 
     if (std::getenv("ALIGN_LATENCY_LIST"))
         for (size_t i = 0; i < latencies.size(); ++i) std::printf("  %zu: %.0f us\n", i, latencies[i]);
     std::sort(latencies.begin(), latencies.end());
-    std::printf("reply-to-display latency over %zu refreshes (both connected phases, %zu position replies, one every %.1f ms):\n",
+    std::printf("reply-to-display latency over %zu refreshes (both connected phases, %zu position replies, "
+                "one every %.1f ms):\n",
                 latencies.size(), replies, period);
     std::printf("  median %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", Percentile(latencies, 0.5),
                 Percentile(latencies, 0.9), Percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());

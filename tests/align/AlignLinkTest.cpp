@@ -331,6 +331,34 @@ TEST(AlignLink, AtMostOneUpdateIsOnItsWay) {
     EXPECT_EQ(page.Posts()[1], 0);
 }
 
+TEST(AlignLink, NewsIsPostedAtOnceARepeatedPositionOnlyNowAndThen) {
+    const struct {
+        const char* what;
+        bool moving;
+        size_t fewest, most;  // updates taken in one second
+    } cases[] = {
+        {"counts that change: every position", true, 10, 25},
+        {"the same counts again: now and then", false, 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> az{0};
+        FakeUnit unit([&](const std::string& request) {
+            if (request != "Q") return std::string();
+            return std::to_string(c.moving ? ++az : 0) + " 0\r";
+        });
+        FakePage page;
+        AlignLink link(page);
+        ASSERT_TRUE(link.Start(UnitAddress()));
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return !page.Taken().empty(); }));
+        const size_t before = page.Taken().size();
+        page.WaitUntil(link, [] { return false; }, 1s);
+        const size_t taken = page.Taken().size() - before;
+        EXPECT_GE(taken, c.fewest);
+        EXPECT_LE(taken, c.most);
+    }
+}
+
 TEST(AlignLink, RepeatsTheRequestWhileTheUnitIsSilent) {
     FakeUnit unit([](const std::string&) { return std::string(); });
     FakePage page;
@@ -483,7 +511,8 @@ TEST(AlignLink, EndsPromptlyInEveryPhase) {
         ASSERT_TRUE(link->Start(UnitAddress()));
         bool reached = true;
         if (c.phase == kConnecting) std::this_thread::sleep_for(100ms);
-        if (c.phase == kPolling) reached = WaitUntil([&] { return unit->Count("Q") >= 2 && !page.Posts().empty(); }, 3s);
+        if (c.phase == kPolling)
+            reached = WaitUntil([&] { return unit->Count("Q") >= 2 && !page.Posts().empty(); }, 3s);
         if (c.phase == kFailureBox) reached = WaitUntil([&] { return page.Prompts() == 1; }, 3s);
         ASSERT_TRUE(reached);
         ASSERT_TRUE(link->Busy());
@@ -604,7 +633,8 @@ TEST(AlignLink, ALostUnitBringsTheFailureBoxAndRetryConnectsAgain) {
             EXPECT_LE(delay, c.latest);
         }
         // The page hears of the loss: the counts are no longer live.
-        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw([](const align::AlignResults& r) { return r.lost; }); }));
+        const auto lost = [](const align::AlignResults& r) { return r.lost; };
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw(lost); }));
         EXPECT_FALSE(page.Taken().back().live);
         EXPECT_TRUE(link.Busy()) << "the link waits for the answer to the box";
 
@@ -612,7 +642,8 @@ TEST(AlignLink, ALostUnitBringsTheFailureBoxAndRetryConnectsAgain) {
         retry = true;
         const auto firstPositions = [&] {
             const std::vector<align::AlignResults> taken = page.Taken();
-            return std::count_if(taken.begin(), taken.end(), [](const align::AlignResults& r) { return r.firstPosition; });
+            const auto first = [](const align::AlignResults& r) { return r.firstPosition; };
+            return std::count_if(taken.begin(), taken.end(), first);
         };
         ASSERT_TRUE(page.WaitUntil(link, [&] { return firstPositions() == 2; }, timeout));
         EXPECT_EQ(connections(), 2);
@@ -622,7 +653,8 @@ TEST(AlignLink, ALostUnitBringsTheFailureBoxAndRetryConnectsAgain) {
         // The second loss is cancelled: the link ends, disconnected.
         ASSERT_TRUE(page.WaitUntil(link, [&] { return !link.Busy(); }, timeout));
         EXPECT_EQ(boxes, 2);
-        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw([](const align::AlignResults& r) { return r.ended; }); }));
+        const auto ended = [](const align::AlignResults& r) { return r.ended; };
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw(ended); }));
         EXPECT_FALSE(page.Taken().back().live);
     }
 }

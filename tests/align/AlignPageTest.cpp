@@ -634,7 +634,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint) {
             auto* w = qobject_cast<QWidget*>(o);
-            painted.push_back(std::string(o->metaObject()->className()) + " \"" + WindowText(w).toStdString() + "\"");
+            const std::string text = WindowText(w).toStdString();
+            painted.push_back(std::string(o->metaObject()->className()) + " \"" + text + "\"");
         }
         return false;
     }

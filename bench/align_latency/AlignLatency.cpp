@@ -219,29 +219,35 @@ int Measure(const std::string& address, uint32_t address32, int seconds, const s
         auto page = OpenPage(address32);
         MeasureCpu("page open, not connected:", sim, seconds);
     }
-    std::vector<double> latencies;  // microseconds
-    size_t replies = 0;
-    double period = 0;
     const struct {
         const char* what;
         bool frozen;
         const char* log;
-    } phases[] = {{"connected, nothing moving:", true, "/frozen.log"},
-                  {"connected, encoders moving:", false, "/moving.log"}};
-    for (const auto& phase : phases)
-        if (!ConnectedPhase(phase.what, address, address32, phase.frozen, seconds, logDir + phase.log, &latencies,
-                            &replies, &period))
+        const char* latencyOf;
+    } phases[] = {{"connected, nothing moving:", true, "/frozen.log", "nothing moving"},
+                  {"connected, encoders moving:", false, "/moving.log", "encoders moving"}};
+    std::vector<double> latencies[3];  // microseconds: each phase, then both
+    size_t replies[2] = {};
+    double period = 0;
+    for (int i = 0; i < 2; ++i)
+        if (!ConnectedPhase(phases[i].what, address, address32, phases[i].frozen, seconds, logDir + phases[i].log,
+                            &latencies[i], &replies[i], &period))
             return 1;
+    latencies[2] = latencies[0];
+    latencies[2].insert(latencies[2].end(), latencies[1].begin(), latencies[1].end());
 
     if (std::getenv("ALIGN_LATENCY_LIST"))
-        for (size_t i = 0; i < latencies.size(); ++i) std::printf("  %zu: %.0f us\n", i, latencies[i]);
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("reply-to-display latency over %zu refreshes (both connected phases, %zu position replies, "
-                "one every %.1f ms):\n",
-                latencies.size(), replies, period);
-    std::printf("  median %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", Percentile(latencies, 0.5),
-                Percentile(latencies, 0.9), Percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
-    return latencies.empty() ? 1 : 0;
+        for (size_t i = 0; i < latencies[2].size(); ++i) std::printf("  %zu: %.0f us\n", i, latencies[2][i]);
+    std::printf("reply-to-display latency (a position reply every %.1f ms; while nothing moves the page is\n"
+                "refreshed only every few replies):\n", period);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<double>& l = latencies[i];
+        std::sort(l.begin(), l.end());
+        std::printf("  %-16s %4zu refreshes: median %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n",
+                    i < 2 ? phases[i].latencyOf : "both", l.size(), Percentile(l, 0.5), Percentile(l, 0.9),
+                    Percentile(l, 0.99), l.empty() ? 0.0 : l.back());
+    }
+    return latencies[0].empty() || latencies[1].empty() ? 1 : 0;
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         std::lock_guard lock(logMutex);
         uint64_t leftOut = 0;
         if (!limiter.Allow(sim::LogLimiter::Clock::now(), &leftOut)) return;
-        if (leftOut > 0) emit("(" + std::to_string(leftOut) + " log lines left out)");
+        if (leftOut > 0) emit(std::string("(").append(std::to_string(leftOut)).append(" log lines left out)"));
         emit(line);
     };
     std::signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,7 @@
 // display refreshes, unusable steps, connection failures, a lost or flooding unit and the page going
 // away at awkward moments.
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -635,7 +636,9 @@ protected:
         if (e->type() == QEvent::Paint) {
             auto* w = qobject_cast<QWidget*>(o);
             const std::string text = WindowText(w).toStdString();
-            painted.push_back(std::string(o->metaObject()->className()) + " \"" + text + "\"");
+            // Labels by their kind, whatever class draws them.
+            const std::string kind = qobject_cast<QLabel*>(o) ? "QLabel" : o->metaObject()->className();
+            painted.push_back(kind + " \"" + text + "\"");
         }
         return false;
     }

@@ -62,6 +62,9 @@ protected:
     void OnCancel() override;
 
 private:
+    // The window menu's configuration-file commands work on the pages as Save does.
+    friend class ConfigFileCommands;
+
     // The Retry/Cancel box of a failed connection.
     ConnectionPrompt ConnectionErrorPrompt();
     // Moves the loaded table values into the pages' members and combos.

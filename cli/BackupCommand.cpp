@@ -23,8 +23,7 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)));
 }
 
-// The serial number as part of a file name: the unit chooses it, so nothing in it may name a folder
-// or hide the file.
+// The serial number as part of a file name: the unit chooses it, so nothing in it may name a folder.
 std::string NamePart(const std::optional<std::string>& serial) {
     std::string name;
     for (char c : serial.value_or("")) {
@@ -33,8 +32,7 @@ std::string NamePart(const std::optional<std::string>& serial) {
         name += plain ? c : '_';
         if (name.size() == 64) break;
     }
-    if (name.empty() || name.front() == '.') name.insert(name.begin(), 'u');
-    return serial && !serial->empty() ? name : "unknown";
+    return name.empty() ? "unknown" : name;
 }
 
 // vantor-SERIAL-20250301T210733Z.json

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        // A misspelt command is left over as an argument nobody took.
+        if (!app.get_subcommands().size() && !app.remaining().empty())
+            return cli::UsageError("unknown command \"" + app.remaining().front() + "\"; see vantorctl --help");
         app.exit(e);
         return cli::kExitUsage;
     }

@@ -134,7 +134,8 @@ TEST_F(VantorctlTest, BadUsageExitsWithTwoAndSendsNothing) {
         {{"scan", "10.0.0.0/8"}, "too many addresses"},
         {{"scan", "127.0.0.0/33"}, "prefix length"},
         {{"scan", "127.0.0/24"}, "is no network"},
-        {{"frobnicate"}, "frobnicate"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"-a", kVantorctlTestAddress, "frobnicate", "SSID"}, "unknown command \"frobnicate\""},
     };
     for (const auto& c : cases) {
         std::string shown;

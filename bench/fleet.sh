@@ -43,7 +43,7 @@ median3() {
         rm -rf "$work/out" && mkdir "$work/out"
         local start end
         start=$(now)
-        "$@" >/dev/null
+        "$@" >/dev/null 2>>"$work/messages"
         end=$(now)
         times+=("$(awk "BEGIN { print $end - $start }")")
     done

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "ui/WinApp.h"
 
 class CDuzaziDedovuDlg;
@@ -10,6 +12,12 @@ class CDuzaziDedovuDlg;
 class CDuzaziDedovuApp : public ui::WinApp {
 public:
     CDuzaziDedovuApp();
+
+    // The command line, read before any window system is reached so that --help and --version answer
+    // without a display. Empty: run the window. Otherwise the program prints what was asked (or, for
+    // any other argument, a usage line on stderr) and ends with the returned status: 0, or 2 for a
+    // refused argument.
+    static std::optional<int> HandleCommandLine(int argc, char** argv);
 
     // Start-up. Always false: the program ends when the main window has closed (or could not open).
     bool InitInstance() override;

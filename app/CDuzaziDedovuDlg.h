@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "config/ConfigLink.h"
+#include "config/UnitTransfer.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -18,6 +19,9 @@ class VantorWiFi;
 class VantorPortSettings;
 class VantorPortRouting;
 class CVantorAlign;
+namespace ui {
+class BackgroundTask;
+}
 
 class CDuzaziDedovuDlg : public ui::Dialog {
     Q_OBJECT
@@ -65,8 +69,9 @@ private:
     // The window menu's configuration-file commands work on the pages as Save does.
     friend class ConfigFileCommands;
 
-    // The Retry/Cancel box of a failed connection.
-    ConnectionPrompt ConnectionErrorPrompt();
+    // How a transfer run by `task` connects, tells its progress and asks to retry.
+    ConfigLinkOptions TransferOptions(const ui::BackgroundTask& task) const;
+    config::TransferHooks TransferHooksFor(ui::BackgroundTask& task);
     // Moves the loaded table values into the pages' members and combos.
     void DecodeIntoPages();
     // Decodes the table into the pages and shows it there; the pages then hold nothing unsaved.

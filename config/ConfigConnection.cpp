@@ -1,5 +1,7 @@
 #include "config/ConfigConnection.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <chrono>
 
@@ -39,7 +41,18 @@ std::optional<std::string> ConfigConnection::ReadLine() {
         auto left = std::chrono::duration_cast<net::Millis>(deadline - std::chrono::steady_clock::now());
         if (left <= net::Millis{0}) return Fail(ReplyFault::TimedOut);
         char chunk[1024];
-        long n = socket_.Receive(chunk, sizeof chunk, left);
+        long n;
+        if (options_.cancel) {
+            switch (options_.cancel->Wait(socket_.fd(), POLLIN, left)) {
+            case net::CancelToken::Cancelled: return Fail(ReplyFault::Cancelled);
+            case net::CancelToken::TimedOut: return Fail(ReplyFault::TimedOut);
+            case net::CancelToken::Failed: return Fail(ReplyFault::ReceiveFailed);
+            case net::CancelToken::Ready: break;
+            }
+            n = socket_.ReceiveNow(chunk, sizeof chunk);
+        } else {
+            n = socket_.Receive(chunk, sizeof chunk, left);
+        }
         if (n == 0) return Fail(ReplyFault::Closed);
         if (n < 0) return Fail(socket_.error() == ETIMEDOUT ? ReplyFault::TimedOut : ReplyFault::ReceiveFailed);
         received_.assign(chunk, static_cast<size_t>(n));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "net/CancelToken.h"
 #include "net/Socket.h"
 
 struct ConfigLinkOptions {
@@ -14,6 +15,8 @@ struct ConfigLinkOptions {
     net::Millis connectTimeout{5000};
     // How long a reply may take before it counts as missing.
     net::Millis replyTimeout{5000};
+    // When set, cancelling it ends a connect or a wait for a reply at once.
+    const net::CancelToken* cancel = nullptr;
 };
 
 // Why a reply is missing.
@@ -23,6 +26,7 @@ enum class ReplyFault {
     TimedOut,       // no complete reply within the reply time-out
     TooLong,        // more than kMaxReplyLength characters without a terminator
     ReceiveFailed,  // the receive itself failed
+    Cancelled,      // the transfer was cancelled while waiting
 };
 
 // The longest reply carried, in bytes before its terminator.

@@ -1,8 +1,6 @@
 // Load Configuration and Save Configuration: the main window's handlers that move values between the
 // unit, the parameter table and the four configuration pages.
 
-#include <QApplication>
-
 #include "app/CDuzaziDedovuDlg.h"
 #include "config/ConfigLink.h"
 #include "config/ConfigTransfer.h"
@@ -10,14 +8,15 @@
 #include "config/FieldTable.h"
 #include "config/ParamTable.h"
 #include "config/ReadBack.h"
+#include "config/UnitTransfer.h"
 #include "net/Socket.h"
 #include "pages/VantorInfo.h"
 #include "pages/VantorPortRouting.h"
 #include "pages/VantorPortSettings.h"
 #include "pages/VantorWiFi.h"
+#include "ui/BackgroundTask.h"
 #include "ui/ControlState.h"
 #include "ui/MessageBox.h"
-#include "ui/WaitCursor.h"
 
 using namespace ui;
 
@@ -58,45 +57,68 @@ void StoreEntry(int group, int row, int entry) {
     }
 }
 
-// While a box is open on top of a transfer, the user gets the normal cursor back.
-int ShowBoxOverBusyCursor(QWidget* owner, const QString& text, const QString& caption, UINT style) {
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy) QApplication::restoreOverrideCursor();
-    const int answer = ShowMessageBox(owner, text, caption, style);
-    if (busy) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    return answer;
-}
-
 QString Dotted(uint32_t address) { return QString::fromStdString(net::FormatAddress(address)); }
+
+// What the progress dialog says about a step of a transfer.
+QString ProgressText(const config::TransferProgress& p) {
+    using Step = config::TransferProgress::Step;
+    const auto row = [&p](const char* verb) {
+        return QStringLiteral("%1 %2 (%3 of %4)")
+            .arg(QString::fromUtf8(verb), QString::fromUtf8(config::FieldAt(p.at).label))
+            .arg(p.done + 1)
+            .arg(p.total);
+    };
+    switch (p.step) {
+    case Step::Connecting: return QStringLiteral("Connecting to %1…").arg(Dotted(p.address));
+    case Step::Reading: return row("Reading");
+    case Step::Writing: return row("Writing");
+    case Step::Committing: return QStringLiteral("Telling Vantor to take over the new values…");
+    case Step::Checking: return row("Checking");
+    }
+    return QString();
+}
 
 }  // namespace
 
-ConnectionPrompt CDuzaziDedovuDlg::ConnectionErrorPrompt() {
-    return [this] {
-        return ShowBoxOverBusyCursor(this, QString::fromUtf8(kConnectionErrorText),
-                                     QString::fromUtf8(kConnectionErrorCaption), kConnectionErrorStyle);
+ConfigLinkOptions CDuzaziDedovuDlg::TransferOptions(const ui::BackgroundTask& task) const {
+    ConfigLinkOptions options = m_linkOptions;
+    options.cancel = &task.token();
+    return options;
+}
+
+config::TransferHooks CDuzaziDedovuDlg::TransferHooksFor(ui::BackgroundTask& task) {
+    config::TransferHooks hooks;
+    // Shown on the UI thread for the worker; cancelling the transfer closes it.
+    hooks.prompt = [this, &task] {
+        return ShowMessageBox(this, QString::fromUtf8(kConnectionErrorText), QString::fromUtf8(kConnectionErrorCaption),
+                              kConnectionErrorStyle, &task.token().flag());
     };
+    hooks.progress = [&task](const config::TransferProgress& p) {
+        task.SetStatus(ProgressText(p), p.done, p.total);
+        // Once the commit is out the values are the unit's: Cancel can only skip the check.
+        if (p.step == config::TransferProgress::Step::Checking) task.SetCancelText(QStringLiteral("Skip Check"));
+    };
+    return hooks;
 }
 
 void CDuzaziDedovuDlg::OnLoadConfiguration() {
-    PassReport report;
-    {
-        WaitCursor busy;
-        std::optional<ConfigConnection> link = OpenConfigConnection(m_address, ConnectionErrorPrompt(), m_linkOptions);
-        if (!link) return;
-        report = GetAllParams(*link);
-        link->Close();
-        // Only a complete read reaches the pages: a unit that stopped half-way leaves them as they were.
-        if (report.ok()) {
-            ShowTableInPages();
-            EnableConfigPages(true);
-            m_configSource = m_address;
-        }
-    }
-    if (!report.ok()) {
-        ShowMessageBox(this, LoadFailureText(report), QStringLiteral("Load Configuration"), MB_OK | MB_ICONERROR);
+    // Steps 1 to 3 run on a worker while the window waits: the connection with its Retry/Cancel box,
+    // then the get pass into a copy of the table.
+    ui::BackgroundTask task(this, QStringLiteral("Load Configuration"));
+    const uint32_t address = m_address;
+    config::LoadResult load;
+    task.Run([&] { load = config::LoadUnit(address, ParamTableValues(), TransferOptions(task), TransferHooksFor(task)); });
+    // Given up at the connection box, or cancelled: everything stays as it was.
+    if (!load.connected || load.cancelled) return;
+    SetParamTableValues(load.values);
+    // Only a complete read reaches the pages: a unit that stopped half-way leaves them as they were.
+    if (!load.pass.ok()) {
+        ShowMessageBox(this, LoadFailureText(load.pass), QStringLiteral("Load Configuration"), MB_OK | MB_ICONERROR);
         return;
     }
+    ShowTableInPages();
+    EnableConfigPages(true);
+    m_configSource = address;
     ShowMessageBox(this, QStringLiteral("Current configuration has been loaded from Vantor."), kSuccessCaption,
                    MB_OK | MB_ICONEXCLAMATION);
 }
@@ -195,51 +217,47 @@ bool CDuzaziDedovuDlg::ConfirmWritingToAnotherUnit() {
     const QString text = QStringLiteral("The pages hold the configuration read from the unit at %1, its IP address "
                                         "and Wi-Fi settings included.\n\nWrite this configuration to the unit at %2?")
                              .arg(Dotted(*m_configSource), Dotted(m_address));
-    return ShowBoxOverBusyCursor(this, text, kSaveCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    return ShowMessageBox(this, text, kSaveCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 void CDuzaziDedovuDlg::OnSaveConfiguration() {
-    PassReport report;
-    ReadBackReport check;
-    std::vector<RowValue> written;
-    {
-        WaitCursor busy;
-        // A refused field stops the save: its prompt is shown and nothing goes to the unit.
-        if (!TakePagesIntoMembers()) return;
-        if (!ConfirmWritingToAnotherUnit()) return;
-        if (!EncodeFromPages()) return;
-        std::optional<ConfigConnection> link = OpenConfigConnection(m_address, ConnectionErrorPrompt(), m_linkOptions);
-        if (!link) return;
-        written = ChangedParams();
-        report = SendChangedParams(*link);
-        link->Close();
-        if (report.ok()) {
-            // The unit holds this configuration now, as far as it took it.
-            m_configSource = m_address;
-            // What the unit answered to each set proves nothing: read back what it kept.
-            check = ReadBackWrittenRows(m_address, written, m_linkOptions);
-            if (check.complete() && !check.mismatches.empty()) {
-                for (int i = 0; i < kParamRowCount; ++i) {
-                    const ParamAddress at = ParamAddressAt(i);
-                    ParamAt(at.group, at.row)->value = check.held[static_cast<size_t>(i)];
-                }
-                ShowTableInPages();
-            }
-            RememberPagesAsSaved();
-        }
-    }
-    if (!report.ok()) {
-        ShowMessageBox(this, SaveFailureText(report), kSaveCaption, MB_OK | MB_ICONERROR);
+    // A refused field stops the save: its prompt is shown and nothing goes to the unit.
+    if (!TakePagesIntoMembers()) return;
+    if (!ConfirmWritingToAnotherUnit()) return;
+    if (!EncodeFromPages()) return;
+
+    // The connection, the set pass with the commit, and the read-back run on a worker while the
+    // window waits.
+    ui::BackgroundTask task(this, kSaveCaption);
+    const uint32_t address = m_address;
+    const std::vector<RowValue> written = ChangedParams();
+    config::SaveResult save;
+    task.Run([&] { save = config::SaveUnit(address, written, TransferOptions(task), TransferHooksFor(task)); });
+
+    if (save.cancelledBeforeCommit) {
+        ShowMessageBox(this, SaveCancelledText(), kSaveCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!check.complete()) {
-        ShowMessageBox(this, SaveNotCheckedText(report, check), kSaveCaption, MB_OK | MB_ICONEXCLAMATION);
+    if (!save.connected) return;  // given up at the connection box
+    if (!save.pass.ok()) {
+        ShowMessageBox(this, SaveFailureText(save.pass), kSaveCaption, MB_OK | MB_ICONERROR);
         return;
     }
-    if (!check.mismatches.empty()) {
-        ShowMessageBox(this, SaveNotTakenText(check), kSaveCaption, MB_OK | MB_ICONERROR);
+    // The unit holds this configuration now, as far as it took it.
+    m_configSource = address;
+    if (!save.check.complete()) {
+        RememberPagesAsSaved();
+        ShowMessageBox(this, SaveNotCheckedText(save.pass, save.check, save.checkSkipped), kSaveCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    if (!save.check.mismatches.empty()) {
+        SetParamTableValues(save.check.held);
+        ShowTableInPages();
+        ShowMessageBox(this, SaveNotTakenText(save.check), kSaveCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    RememberPagesAsSaved();
     ShowMessageBox(this, QStringLiteral("Current configuration has been saved to Vantor."), kSuccessCaption,
                    MB_OK | MB_ICONEXCLAMATION);
 }

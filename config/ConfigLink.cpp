@@ -23,9 +23,20 @@ PassReport SendFailure(ConfigConnection& connection, PassReport report, ParamAdd
 }
 
 PassReport Unanswered(ConfigConnection& connection, PassReport report, ParamAddress at) {
-    report.outcome = PassOutcome::Unanswered;
-    report.stoppedAt = at;
     report.replyFault = connection.lastFault();
+    report.outcome = report.replyFault == ReplyFault::Cancelled ? PassOutcome::Cancelled : PassOutcome::Unanswered;
+    report.stoppedAt = at;
+    return report;
+}
+
+bool Cancelled(const ConfigConnection& connection) {
+    return connection.options().cancel && connection.options().cancel->cancelled();
+}
+
+PassReport Stopped(PassReport report, ParamAddress at) {
+    report.outcome = PassOutcome::Cancelled;
+    report.replyFault = ReplyFault::Cancelled;
+    report.stoppedAt = at;
     return report;
 }
 
@@ -40,7 +51,9 @@ PassReport Refused(PassReport report, ParamAddress at) {
 
 std::optional<ConfigConnection> OpenConfigConnection(uint32_t address, const ConnectionPrompt& prompt,
                                                      const ConfigLinkOptions& options) {
-    auto retry = [&prompt] { return prompt && prompt() == kPromptRetry; };
+    auto cancelled = [&options] { return options.cancel && options.cancel->cancelled(); };
+    auto retry = [&] { return !cancelled() && prompt && prompt() == kPromptRetry && !cancelled(); };
+    const std::atomic<bool>* cancelFlag = options.cancel ? &options.cancel->flag() : nullptr;
     // Each attempt gets a fresh socket: a socket whose connect failed is not reliably usable again.
     for (;;) {
         net::Socket socket = net::Socket::CreateTcp();
@@ -49,7 +62,7 @@ std::optional<ConfigConnection> OpenConfigConnection(uint32_t address, const Con
             return std::nullopt;
         }
         for (;;) {
-            if (socket.Connect(address, CONFIG_PORT, options.connectTimeout))
+            if (socket.Connect(address, CONFIG_PORT, options.connectTimeout, cancelFlag))
                 return ConfigConnection(std::move(socket), options);
             socket.Close();
             if (!retry()) return std::nullopt;
@@ -87,10 +100,7 @@ std::optional<std::string> ReadReplyLine(ConfigConnection& connection) {
 PassReport GetAllParams(ConfigConnection& connection) {
     ParamValues values = ParamTableValues();
     const PassReport report = GetAllParams(connection, values);
-    for (int i = 0; i < kParamRowCount; ++i) {
-        const ParamAddress at = ParamAddressAt(i);
-        g_paramGroups[at.group].rows[at.row].value = std::move(values[static_cast<size_t>(i)]);
-    }
+    SetParamTableValues(values);
     return report;
 }
 
@@ -100,6 +110,7 @@ PassReport GetAllParams(ConfigConnection& connection, ParamValues& values, const
         const ParamAddress at = ParamAddressAt(i);
         std::optional<std::string> request = FormatGetRequest(ParamAt(at.group, at.row)->key);
         if (!request) return Refused(report, at);
+        if (Cancelled(connection)) return Stopped(report, at);
         if (hooks.progress) hooks.progress(i, kParamRowCount, at);
         if (!connection.Send(*request)) return SendFailure(connection, report, at);
         ++report.requestsSent;
@@ -140,6 +151,7 @@ PassReport SendParams(ConfigConnection& connection, std::span<const RowValue> ro
     const int total = static_cast<int>(rows.size());
     for (int i = 0; i < total; ++i) {
         const ParamAddress at = rows[static_cast<size_t>(i)].at;
+        if (Cancelled(connection)) return Stopped(report, at);
         if (hooks.progress) hooks.progress(i, total, at);
         if (!connection.Send(requests[static_cast<size_t>(i)])) return SendFailure(connection, report, at);
         ++report.requestsSent;
@@ -147,6 +159,8 @@ PassReport SendParams(ConfigConnection& connection, std::span<const RowValue> ro
         ++report.repliesReceived;
     }
 
+    // The last moment a cancel keeps the unit as it was: once the commit is out it takes the values.
+    if (Cancelled(connection)) return Stopped(report, {-1, -1});
     if (hooks.progress) hooks.progress(total, total, {-1, -1});
     if (!connection.Send(CommitRequest())) {
         report = SendFailure(connection, report, {-1, -1});

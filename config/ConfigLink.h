@@ -28,7 +28,8 @@ using ConnectionPrompt = std::function<int()>;
 // Connects to the configuration service of the unit at `address` (first octet in the top byte).
 // When creating the socket or connecting fails (a connect gives up after options.connectTimeout),
 // `prompt` is asked: Retry repeats the failed step, anything else ends with nothing (and no socket
-// left open). An empty prompt counts as Cancel.
+// left open). An empty prompt counts as Cancel. A cancelled transfer (options.cancel) ends at once,
+// without asking.
 std::optional<ConfigConnection> OpenConfigConnection(uint32_t address, const ConnectionPrompt& prompt,
                                                      const ConfigLinkOptions& options = {});
 
@@ -52,6 +53,7 @@ enum class PassOutcome {
     SendFailed,      // a send failed; `code` is -1 to -4
     RequestRefused,  // a request could not be formed (too long, or a line break in a value);
                      // nothing was sent
+    Cancelled,       // the transfer was cancelled; the pass stopped where it was (no commit)
 };
 
 // `code` of a pass whose request was refused.

@@ -12,6 +12,7 @@ QString DescribePassFailure(const PassReport& report) {
         return QStringLiteral("a request could not be sent%1 (error %2)").arg(where).arg(report.code);
     case PassOutcome::RequestRefused:
         return QStringLiteral("the value%1 is too long to send or holds a line break").arg(where);
+    case PassOutcome::Cancelled: return QStringLiteral("the transfer was cancelled%1").arg(where);
     case PassOutcome::Unanswered: break;
     }
     switch (report.replyFault) {
@@ -19,6 +20,7 @@ QString DescribePassFailure(const PassReport& report) {
     case ReplyFault::TimedOut: return QStringLiteral("the unit stopped answering%1").arg(where);
     case ReplyFault::TooLong: return QStringLiteral("the unit's reply%1 was too long").arg(where);
     case ReplyFault::ReceiveFailed:
+    case ReplyFault::Cancelled:
     case ReplyFault::None: break;
     }
     return QStringLiteral("a reply could not be received%1").arg(where);
@@ -37,13 +39,19 @@ QString SaveFailureText(const PassReport& report) {
     return text;
 }
 
-QString SaveNotCheckedText(const PassReport& save, const ReadBackReport& check) {
+QString SaveCancelledText() {
+    return QStringLiteral("The save was cancelled before Vantor was told to take over the new values: nothing was "
+                          "applied, and the unit keeps its configuration.");
+}
+
+QString SaveNotCheckedText(const PassReport& save, const ReadBackReport& check, bool skipped) {
     const QString commit = save.commitAnswered
                                ? QStringLiteral("it accepted the commit")
                                : QStringLiteral("it was told to take them over (it closed the connection without "
                                                 "answering, as it does when it restarts)");
-    const QString why =
-        check.connected ? DescribePassFailure(check.pass) : QStringLiteral("no connection could be made");
+    const QString why = skipped           ? QStringLiteral("the check was skipped")
+                        : check.connected ? DescribePassFailure(check.pass)
+                                          : QStringLiteral("no connection could be made");
     return QStringLiteral("The configuration was sent to Vantor and %1, but it could not be read back to check "
                           "what the unit kept: %2.\n\nLoad the configuration once the unit is back to see what "
                           "it holds.")

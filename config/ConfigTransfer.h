@@ -15,5 +15,7 @@ QString SaveFailureText(const PassReport& report);
 
 // After a save whose values all went out: the unit could not be read back to check them, or it did
 // not keep every value sent.
-QString SaveNotCheckedText(const PassReport& save, const ReadBackReport& check);
+QString SaveNotCheckedText(const PassReport& save, const ReadBackReport& check, bool skipped);
+// A save cancelled before the commit went out.
+QString SaveCancelledText();
 QString SaveNotTakenText(const ReadBackReport& check);

@@ -110,6 +110,13 @@ ParamValues ParamTableValues() {
     return values;
 }
 
+void SetParamTableValues(const ParamValues& values) {
+    for (int i = 0; i < kParamRowCount; ++i) {
+        const ParamAddress at = ParamAddressAt(i);
+        g_paramGroups[at.group].rows[at.row].value = values[static_cast<size_t>(i)];
+    }
+}
+
 std::optional<ParamAddress> FindParam(std::string_view key) {
     for (int g = 0; g < kParamGroupCount; ++g)
         for (int r = 0; r < g_paramGroups[g].count; ++r)

@@ -100,6 +100,8 @@ ParamAddress ParamAddressAt(int index);
 // keeps, apart from the process-wide table.
 using ParamValues = std::array<std::optional<std::string>, kParamRowCount>;
 ParamValues ParamTableValues();
+// Replaces the table's values; change marks stay as they are.
+void SetParamTableValues(const ParamValues& values);
 
 // The row at (group, row), or null when there is none.
 ParamEntry* ParamAt(int group, int row);

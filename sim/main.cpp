@@ -16,6 +16,8 @@ namespace {
 
 const char kUsage[] =
     "usage: vantor-sim [options]\n"
+    "  --help                   print this help and end\n"
+    "  --version                print the version and end\n"
     "  --address A              address to serve on (default 127.0.0.1)\n"
     "  --state FILE             keep the applied configuration in FILE across restarts\n"
     "  --latency MS             pause before every reply (both services)\n"
@@ -60,6 +62,9 @@ int main(int argc, char** argv) {
         long n = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("vantor-sim %s\n", VANTOR_VERSION);
             return 0;
         } else if (arg == "--address" && i + 1 < argc) {
             address = argv[++i];

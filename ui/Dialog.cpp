@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "ui/DataExchange.h"
 #include "ui/IpAddressWidget.h"
@@ -40,6 +41,14 @@ bool Dialog::Build(const DialogTemplate* t, QWidget* parent, bool child) {
         setFixedSize(size);
     }
     WireNotifications();
+    if (!child) {
+        // A window-wide shortcut is looked up before the focused control sees the key, so Alt+Space
+        // opens the menu from any focus and never reaches a button (Space clicks it) or an address
+        // field (Space moves to the next octet).
+        auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+        menuKey->setContext(Qt::WindowShortcut);
+        connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+    }
     created_ = true;
     return true;
 }
@@ -222,10 +231,6 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
         } else {
             OnOK();
         }
-        return;
-    }
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
-        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
         return;
     }
     QDialog::keyPressEvent(event);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QAbstractItemView>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -18,7 +20,9 @@
 #include "ui/GroupFrame.h"
 #include "ui/IpAddressWidget.h"
 #include "ui/Resources.h"
+#include "ui/StaticText.h"
 #include "ui/TabWidget.h"
+#include "ui/TemplateFit.h"
 
 namespace ui {
 
@@ -82,9 +86,34 @@ void WidenDropListToItems(QComboBox* combo) {
 
 namespace {
 
-QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnits& u) {
+// Every combo box drops a list below itself that shows up to this many entries before it scrolls,
+// whatever the template's drop height: the platform's own boxes do so since its version 6 controls.
+constexpr int kDroppedEntries = 30;
+
+// Styles that draw a selection-only list as a menu over the box ignore the number of entries to
+// show; this one keeps the style's looks but drops every list as a list.
+class DroppedListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* ComboStyle() {
+    static QPointer<DroppedListStyle> style;
+    if (!style) {
+        style = new DroppedListStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+QWidget* CreateControl(const ControlTemplate& c, int shiftX, QWidget* parent, const BaseUnits& u) {
     const QString text = QString::fromUtf8(c.text ? c.text : "");
-    QRect r = DluToPixels(u, c.x, c.y, c.cx, c.cy);
+    QRect r = DluToPixels(u, c.x + shiftX, c.y, c.cx, c.cy);
     QWidget* w = nullptr;
     switch (c.kind) {
     case ControlKind::PushButton:
@@ -103,8 +132,7 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnit
         break;
     }
     case ControlKind::Label: {
-        auto* l = new QLabel(parent);
-        l->setTextFormat(Qt::PlainText);
+        auto* l = new StaticText(parent);
         l->setText(text);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The templates were drawn for a narrower face than the one that stands in for it here, so a
@@ -121,6 +149,7 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnit
     case ControlKind::ComboDropDown:
     case ControlKind::ComboDropList: {
         auto* combo = new QComboBox(parent);
+        combo->setStyle(ComboStyle());
         combo->setProperty("sorted", (c.style & kSorted) != 0);
         if (c.kind == ControlKind::ComboDropDown) {
             combo->setEditable(true);
@@ -132,7 +161,7 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const BaseUnit
         for (const char* item : c.items) ComboBox::AddString(combo, QString::fromUtf8(item));
         WidenDropListToItems(combo);
         combo->setCurrentIndex(-1);
-        combo->setMaxVisibleItems(std::max(5, r.height() / std::max(1, DluToPixelsY(u, 8))));
+        combo->setMaxVisibleItems(kDroppedEntries);
         // The template's height is that of the dropped list; the box itself is one line high.
         r.setHeight(std::min(combo->sizeHint().height(), DluToPixelsY(u, 14)));
         w = combo;
@@ -178,14 +207,17 @@ std::vector<std::pair<int, QWidget*>> BuildControls(const DialogTemplate& t, QWi
     std::vector<std::pair<int, QWidget*>> built;
     built.reserve(t.controls.size());
     QWidget* previousStop = nullptr;
-    for (const ControlTemplate& c : t.controls) {
-        QWidget* w = CreateControl(c, parent, units);
+    const std::vector<int> shifts = StackedGroupShifts(t);
+    for (size_t i = 0; i < t.controls.size(); ++i) {
+        const ControlTemplate& c = t.controls[i];
+        QWidget* w = CreateControl(c, shifts[i], parent, units);
         built.emplace_back(c.id, w);
         if (w->focusPolicy() != Qt::NoFocus) {
             if (previousStop) QWidget::setTabOrder(previousStop, w);
             previousStop = w;
         }
     }
+    FitControlsToText(t, built, units);
     // Frames go below what they frame, whatever their place in the template.
     for (auto& [id, w] : built)
         if (qobject_cast<QGroupBox*>(w)) w->lower();

@@ -5,7 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QPainter>
+#include <QStyleOption>
 
 namespace ui {
 
@@ -47,6 +48,8 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : QFrame(parent) {
         f->setMaxLength(3);
         f->installEventFilter(this);
         f->setObjectName(QStringLiteral("octet%1").arg(i));
+        // Only the first field is in the Tab order; the others are reached from inside the control.
+        if (i > 0) f->setFocusPolicy(Qt::ClickFocus);
         connect(f, &QLineEdit::textEdited, this, [this, i] { onEdited(i); });
         layout->addWidget(f, 1);
         fields_[i] = f;
@@ -84,7 +87,35 @@ void IpAddressWidget::onEdited(int index) {
     }
 }
 
+bool IpAddressWidget::fieldHasFocus() const {
+    for (auto* f : fields_)
+        if (f->hasFocus()) return true;
+    return false;
+}
+
+bool IpAddressWidget::focusNextPrevChild(bool next) {
+    // Shift+Tab from a later field would otherwise stop at the first field of this same control.
+    if (next || fields_[0]->hasFocus() || !fieldHasFocus()) return QFrame::focusNextPrevChild(next);
+    fields_[0]->setFocusPolicy(Qt::ClickFocus);
+    const bool moved = QFrame::focusNextPrevChild(next);
+    fields_[0]->setFocusPolicy(Qt::StrongFocus);
+    return moved;
+}
+
+void IpAddressWidget::paintEvent(QPaintEvent*) {
+    // Drawn as an edit box, so it shows the focus the way the other edits do.
+    QPainter p(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (fieldHasFocus()) option.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
+}
+
 bool IpAddressWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
     if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     int index = -1;
@@ -92,6 +123,8 @@ bool IpAddressWidget::eventFilter(QObject* watched, QEvent* event) {
         if (fields_[i] == watched) index = i;
     if (index < 0) return false;
     QLineEdit* f = fields_[index];
+    // Keys held with Ctrl, Alt or Meta belong to the window (Alt+Space opens its menu).
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && index < 3) {
         if (!f->text().isEmpty()) {
             fields_[index + 1]->setFocus(Qt::TabFocusReason);

@@ -1,6 +1,8 @@
 #include "ui/TabWidget.h"
 
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -21,6 +23,33 @@ TabWidget::TabWidget(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this))
     connect(bar_, &QTabBar::currentChanged, this, [this](int) {
         if (!programmatic_) emit selectionChanged();
     });
+
+    // Shift+Tab arrives as Backtab with Shift held; both spellings are bound so either reaches here.
+    const struct {
+        QKeyCombination keys;
+        int steps;
+    } kPageKeys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto& k : kPageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(k.keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int steps = k.steps;
+        connect(shortcut, &QShortcut::activated, this, [this, steps] { selectByKeyboard(steps); });
+    }
+}
+
+void TabWidget::selectByKeyboard(int steps) {
+    const int n = bar_->count();
+    if (n == 0 || !isEnabled()) return;
+    // The focus moves first, as with a click: a page about to be hidden must not still hold it.
+    bar_->setFocus(Qt::ShortcutFocusReason);
+    const int from = std::max(0, bar_->currentIndex());
+    bar_->setCurrentIndex(((from + steps) % n + n) % n);
 }
 
 int TabWidget::insertItem(int index, const QString& text) {

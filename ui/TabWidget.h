@@ -1,6 +1,10 @@
 #pragma once
 // The tab control: a row of tabs over a framed display area. Pages are not its children: the owner
 // places them over AdjustRect's display area, so each page stays a window of its own.
+//
+// From anywhere in its window, Ctrl+Tab and Ctrl+PageDown select the next tab and Ctrl+Shift+Tab and
+// Ctrl+PageUp the previous one, wrapping around as property sheets do; the arrow keys move along the
+// tabs while the tab row has the focus. Each of these is a user's selection, exactly as a click.
 
 #include <QWidget>
 
@@ -21,6 +25,9 @@ public:
     int setCurrentIndex(int index);
     // larger false: the display area inside `rect` (in this widget's coordinates); true: the reverse.
     QRect adjustRect(bool larger, const QRect& rect) const;
+    // Selects the tab `steps` away from the current one, wrapping around, as the user does: the focus
+    // goes to the tab row and the owner is told.
+    void selectByKeyboard(int steps);
 
 signals:
     // The user selected another tab.

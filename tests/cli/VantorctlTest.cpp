@@ -383,8 +383,8 @@ TEST_F(VantorctlTest, ManyUnitsAtOnceWithOneDown) {
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_TRUE(lines[0].starts_with("127.0.0.30: saved " + folder + "/vantor-VT-2107-00419-")) << lines[0];
-    EXPECT_TRUE(lines[1].starts_with("127.0.0.31: saved " + folder + "/vantor-VT-0002-")) << lines[1];
-    EXPECT_TRUE(Has(r.err, "127.0.0.32: could not connect to the configuration service")) << r.err;
+    EXPECT_TRUE(lines[1].starts_with("127.0.0.33: saved " + folder + "/vantor-VT-0002-")) << lines[1];
+    EXPECT_TRUE(Has(r.err, "127.0.0.34: could not connect to the configuration service")) << r.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "one file per unit that answered";
 
     // -o naming one file cannot take several units.

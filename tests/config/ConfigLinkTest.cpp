@@ -2,6 +2,7 @@
 // the link sends can be checked and every reply scripted.
 
 #include "config/ConfigLink.h"
+#include "config/UnitTransfer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -478,3 +479,109 @@ TEST_F(ConfigLinkTest, FailedConnectGoesThroughThePrompt) {
 }
 
 }  // namespace
+
+// Load and Save as whole transfers: they tell each step as it comes and stop where they are when
+// their token is cancelled, from whatever thread.
+class UnitTransferTest : public ConfigLinkTest {
+protected:
+    struct Seen {
+        config::TransferProgress::Step step;
+        int done, total;
+        ParamAddress at;
+    };
+    config::TransferHooks Hooks(std::function<void(const config::TransferProgress&)> also = nullptr) {
+        config::TransferHooks hooks;
+        hooks.prompt = [this] {
+            ++prompts;
+            return 2;  // Cancel
+        };
+        hooks.progress = [this, also](const config::TransferProgress& p) {
+            seen.push_back({p.step, p.done, p.total, p.at});
+            if (also) also(p);
+        };
+        return hooks;
+    }
+    ConfigLinkOptions Options() {
+        ConfigLinkOptions options = kQuick;
+        options.replyTimeout = 10s;
+        options.cancel = &token;
+        return options;
+    }
+    net::CancelToken token;
+    std::vector<Seen> seen;
+    int prompts = 0;
+};
+
+TEST_F(UnitTransferTest, ALoadTellsEveryRowItReads) {
+    using Step = config::TransferProgress::Step;
+    ScriptedUnit unit([](const std::string&, int i) { return Wire("v" + std::to_string(i)); });
+    const config::LoadResult load = config::LoadUnit(TestAddress(), {}, Options(), Hooks());
+    ASSERT_TRUE(load.connected);
+    EXPECT_TRUE(load.pass.ok());
+    EXPECT_FALSE(load.cancelled);
+    EXPECT_EQ(load.values[42], "v42");
+    ASSERT_EQ(seen.size(), 44u);
+    EXPECT_EQ(seen[0].step, Step::Connecting);
+    for (int i = 0; i < 43; ++i) {
+        EXPECT_EQ(seen[i + 1].step, Step::Reading);
+        EXPECT_EQ(seen[i + 1].done, i);
+        EXPECT_EQ(seen[i + 1].total, 43);
+        EXPECT_EQ(seen[i + 1].at, ParamAddressAt(i));
+    }
+}
+
+TEST_F(UnitTransferTest, CancelEndsAWaitForTheUnitAtOnce) {
+    // Five rows, then the unit falls silent for good.
+    ScriptedUnit unit([](const std::string&, int i) { return i < 5 ? Wire("v") : std::string(); });
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        cancelledAt = std::chrono::steady_clock::now();
+        token.Cancel();
+    });
+    const config::LoadResult load = config::LoadUnit(TestAddress(), {}, Options(), Hooks());
+    const auto end = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_TRUE(load.cancelled);
+    EXPECT_EQ(load.pass.outcome, PassOutcome::Cancelled);
+    EXPECT_EQ(load.pass.stoppedAt, ParamAddressAt(5));
+    EXPECT_EQ(load.values[4], "v");
+    EXPECT_EQ(load.values[5], std::nullopt);
+    EXPECT_LT(end - cancelledAt, 100ms);
+    EXPECT_EQ(unit.Requests().size(), 6u) << "nothing more goes out";
+}
+
+TEST_F(UnitTransferTest, ASaveCancelledBeforeTheCommitSendsNone) {
+    ScriptedUnit unit([](const std::string&, int) { return Wire("OK"); });
+    const std::vector<RowValue> rows = {{{2, 0}, "a"}, {{2, 1}, "b"}, {{2, 5}, "6"}, {{2, 7}, "9"}};
+    // The user cancels while the third set is on its way.
+    const config::SaveResult save = config::SaveUnit(TestAddress(), rows, Options(), Hooks([this](const auto& p) {
+        if (p.step == config::TransferProgress::Step::Writing && p.done == 2) token.Cancel();
+    }));
+    EXPECT_TRUE(save.cancelledBeforeCommit);
+    EXPECT_FALSE(save.pass.commitSent);
+    const std::vector<std::string> requests = unit.Requests();
+    EXPECT_LE(requests.size(), 3u);
+    for (const std::string& r : requests) EXPECT_NE(r, CommitRequest());
+}
+
+TEST_F(UnitTransferTest, ASaveCancelledAfterTheCommitSkipsOnlyTheCheck) {
+    ScriptedUnit unit([](const std::string&, int) { return Wire("OK"); });
+    const std::vector<RowValue> rows = {{{2, 0}, "a"}};
+    const config::SaveResult save = config::SaveUnit(TestAddress(), rows, Options(), Hooks([this](const auto& p) {
+        if (p.step == config::TransferProgress::Step::Committing) token.Cancel();
+    }));
+    EXPECT_FALSE(save.cancelledBeforeCommit) << "the commit was on its way";
+    EXPECT_TRUE(save.pass.commitSent);
+    EXPECT_TRUE(save.checkSkipped);
+    EXPECT_FALSE(save.check.connected) << "no read-back connection";
+    EXPECT_EQ(unit.Requests().back(), CommitRequest());
+}
+
+TEST_F(UnitTransferTest, ACancelledConnectAsksNothing) {
+    token.Cancel();
+    const config::LoadResult load = config::LoadUnit(TestAddress(), {}, Options(), Hooks());
+    EXPECT_FALSE(load.connected);
+    EXPECT_TRUE(load.cancelled);
+    EXPECT_EQ(prompts, 0);
+}

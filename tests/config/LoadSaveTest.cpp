@@ -2,9 +2,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include "align/CVantorAlign.h"
 #include "app/CDuzaziDedovuDlg.h"
@@ -581,6 +590,133 @@ TEST_F(LoadSaveTest, ClosingWithUnsavedEditsAsks) {
         EXPECT_FALSE(dlg->isVisible());
         unit->SetValue("PORT 1", "4031");
     }
+}
+
+// While a transfer runs the window keeps processing events but takes no input; from 300 ms on a
+// progress dialog says what is going on and offers Cancel.
+class TransferTest : public LoadSaveTest {
+protected:
+    QProgressDialog* Progress() {
+        for (QProgressDialog* d : dlg->findChildren<QProgressDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    // Presses the progress dialog's Cancel once `when` holds for its label, remembering the moment.
+    void CancelWhen(std::function<bool(const QString& label)> when) {
+        auto* poll = new QTimer(dlg.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, when] {
+            QProgressDialog* progress = Progress();
+            if (!progress || !when(progress->labelText())) return;
+            labelAtCancel = progress->labelText();
+            cancelledAt = std::chrono::steady_clock::now();
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+            poll->stop();
+        });
+        poll->start(5);
+    }
+    QString labelAtCancel;
+    std::chrono::steady_clock::time_point cancelledAt{};
+};
+
+TEST_F(TransferTest, ALoadFromASilentUnitKeepsTheWindowAliveAndEndsAtCancel) {
+    // A unit that takes the connection and never answers.
+    const int listener = testing_support::ListenOn(testing_support::kLoadSaveTestAddress, 4070);
+    ASSERT_GE(listener, 0);
+    Open();
+    dlg->m_linkOptions.replyTimeout = 30s;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    CancelWhen([](const QString&) { return true; });
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    Load();
+    const auto end = std::chrono::steady_clock::now();
+
+    ASSERT_NE(cancelledAt, std::chrono::steady_clock::time_point{}) << "the progress dialog appeared";
+    EXPECT_GE(cancelledAt - start, 300ms) << "not before 300 ms";
+    EXPECT_EQ(labelAtCancel, "Reading Serial number (1 of 43)");
+    EXPECT_LT(end - cancelledAt, 100ms) << "Cancel ends the load at once";
+    EXPECT_GE(ticks, 15) << "the window went on processing events";
+    EXPECT_EQ(boxes_.count(), 0) << "a cancelled load says nothing";
+    EXPECT_FALSE(PagesEnabled());
+    EXPECT_EQ(WindowText(info()->item(1004)), "0");
+    EXPECT_EQ(Progress(), nullptr);
+
+    // The unit's end sees the connection closed.
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    char buffer[256];
+    long n;
+    while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "closed, not left open";
+    ::close(peer);
+    ::close(listener);
+}
+
+TEST_F(TransferTest, TheWindowTakesNoInputWhileATransferRuns) {
+    sim::UnitOptions slow;
+    slow.configLatency = 10ms;
+    StartUnit(slow);
+    Open();
+    int clicks = 0;
+    QObject::connect(static_cast<QAbstractButton*>(dlg->item(1003)), &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    // Halfway through the load the user clicks Save, presses Esc and closes the window.
+    QTimer::singleShot(150, dlg.get(), [this] {
+        testing_support::Click(dlg->item(1003));
+        QTest::keyClick(dlg->item(1000), Qt::Key_Escape);
+        dlg->close();
+    });
+    Load();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(boxes_.count(kLoaded), 1);
+    EXPECT_EQ(boxes_.count(), 1);
+}
+
+TEST_F(TransferTest, CancellingASaveBeforeTheCommitAppliesNothing) {
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    sim::UnitOptions slow;
+    slow.configLatency = 20ms;
+    StartUnit(slow);
+    testing_support::Retype(wifi()->item(1009), "Never sent");
+    boxes_.Reset();
+    CancelWhen([](const QString& label) { return label.startsWith("Writing"); });
+    Save();
+    EXPECT_TRUE(labelAtCancel.startsWith("Writing")) << labelAtCancel;
+    const std::vector<std::string> sets = Sets();
+    EXPECT_LT(sets.size(), 39u);
+    for (const std::string& set : sets) EXPECT_NE(set, "set CONFIGURE\r");
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("nothing was applied")) << boxes_.boxes()[0].text;
+    EXPECT_EQ(unit->Value("SSID"), "Vantor");
+    EXPECT_TRUE(dlg->HasUnsavedEdits()) << "the edit is still there to save";
+}
+
+TEST_F(TransferTest, CancelAfterTheCommitOnlySkipsTheCheck) {
+    StartUnit();
+    Open();
+    Load();
+    unit->Stop();
+    sim::UnitOptions slow;
+    slow.configLatency = 10ms;
+    StartUnit(slow);
+    testing_support::Retype(wifi()->item(1009), "Taken over");
+    boxes_.Reset();
+    CancelWhen([](const QString& label) { return label.startsWith("Checking"); });
+    Save();
+    EXPECT_TRUE(labelAtCancel.startsWith("Checking")) << labelAtCancel;
+    ASSERT_EQ(boxes_.count(), 1);
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("it accepted the commit")) << boxes_.boxes()[0].text;
+    EXPECT_TRUE(boxes_.boxes()[0].text.contains("the check was skipped")) << boxes_.boxes()[0].text;
+    EXPECT_EQ(unit->Value("SSID"), "Taken over");
 }
 
 }  // namespace

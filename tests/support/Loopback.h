@@ -24,11 +24,12 @@ inline constexpr const char* kMainWindowTestAddress = "127.0.0.9";
 inline constexpr const char* kVantorSimProgramTestAddress = "127.0.0.10";
 // A second unit for the Load/Save tests: the one a configuration read elsewhere would be written to.
 inline constexpr const char* kLoadSaveOtherUnitAddress = "127.0.0.20";
+inline constexpr const char* kKeyboardTestAddress = "127.0.0.31";
 // vantorctl against stand-in units: the unit of most tests, a second one for runs on many units, and
 // an address where nothing listens.
 inline constexpr const char* kVantorctlTestAddress = "127.0.0.30";
-inline constexpr const char* kVantorctlSecondUnitAddress = "127.0.0.31";
-inline constexpr const char* kVantorctlNoUnitAddress = "127.0.0.32";
+inline constexpr const char* kVantorctlSecondUnitAddress = "127.0.0.33";
+inline constexpr const char* kVantorctlNoUnitAddress = "127.0.0.34";
 // The window's configuration files, and vantorctl reading and writing them for the same unit.
 inline constexpr const char* kConfigFileWindowTestAddress = "127.0.0.35";
 // The scan test's units, and a port that accepts but never answers; it scans 127.0.0.0/24 alone.

@@ -74,6 +74,48 @@ TEST(IpAddressWidget, DotAndThirdDigitMoveToTheNextField) {
     EXPECT_EQ(ip.address(), 0x0AFE0109u);
 }
 
+TEST(IpAddressWidget, KeysCrossToTheNeighbouringFieldOnlyAtTheEdgeOfItsText) {
+    IpAddressWidget ip;
+    ip.show();
+    ip.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ip));
+    struct Case {
+        const char* name;
+        int field, cursor;
+        int key;
+        int expectedField, expectedCursor;  // expectedCursor -1: the whole field selected
+    } cases[] = {
+        {"right at the end", 0, 3, Qt::Key_Right, 1, 0},
+        {"right inside", 0, 1, Qt::Key_Right, 0, 2},
+        {"right at the end of the last field", 3, 1, Qt::Key_Right, 3, 1},
+        {"left at the start", 1, 0, Qt::Key_Left, 0, 3},
+        {"left at the start of the first field", 0, 0, Qt::Key_Left, 0, 0},
+        {"backspace at the start", 2, 0, Qt::Key_Backspace, 1, 3},
+        {"dot", 1, 1, Qt::Key_Period, 2, -1},
+        {"dot in the last field", 3, 1, Qt::Key_Period, 3, 1},
+        {"space", 0, 3, Qt::Key_Space, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ip.setAddress(0xA9FE0101);  // 169.254.1.1
+        ip.field(c.field)->setFocus();
+        ip.field(c.field)->setCursorPosition(c.cursor);
+        QTest::keyClick(ip.field(c.field), static_cast<Qt::Key>(c.key));
+        ASSERT_EQ(ip.focusWidget(), ip.field(c.expectedField));
+        if (c.expectedCursor < 0) {
+            EXPECT_EQ(ip.field(c.expectedField)->selectedText(), ip.field(c.expectedField)->text());
+        } else {
+            EXPECT_EQ(ip.field(c.expectedField)->cursorPosition(), c.expectedCursor);
+        }
+        EXPECT_EQ(ip.address(), 0xA9FE0101u) << "none of these keys changes a value";
+    }
+    // A dot in a blank field stays there: there is nothing to finish yet.
+    ip.field(1)->clear();
+    ip.field(1)->setFocus();
+    QTest::keyClick(ip.field(1), Qt::Key_Period);
+    EXPECT_EQ(ip.focusWidget(), ip.field(1));
+}
+
 const DialogTemplate kCombos = {
     901, 200, 100, "", "MS Shell Dlg", 8, false,
     {

@@ -1,6 +1,7 @@
 #include "cli/UnitLink.h"
 
 #include "config/FieldTable.h"
+#include "config/UnitTransfer.h"
 
 namespace cli {
 
@@ -26,6 +27,7 @@ std::string DescribePass(const PassReport& report, const ConfigLinkOptions& opti
     case PassOutcome::Complete: return "complete";
     case PassOutcome::SendFailed: return "sending failed" + at + " (code " + std::to_string(report.code) + ")";
     case PassOutcome::RequestRefused: return "a request" + at + " would not fit the unit's buffer; nothing was sent";
+    case PassOutcome::Cancelled: return "cancelled" + at;
     case PassOutcome::Unanswered: break;
     }
     std::string why;
@@ -34,6 +36,7 @@ std::string DescribePass(const PassReport& report, const ConfigLinkOptions& opti
     case ReplyFault::TimedOut: why = "no reply within " + Seconds(options.replyTimeout); break;
     case ReplyFault::TooLong: why = "a reply longer than " + std::to_string(kMaxReplyLength) + " bytes"; break;
     case ReplyFault::ReceiveFailed: why = "receiving failed"; break;
+    case ReplyFault::Cancelled: why = "cancelled"; break;
     case ReplyFault::None: why = "no reply"; break;
     }
     return "the unit stopped answering" + at + " (" + why + ")";
@@ -41,15 +44,14 @@ std::string DescribePass(const PassReport& report, const ConfigLinkOptions& opti
 
 UnitRead ReadAllRows(uint32_t address, const ConfigLinkOptions& options) {
     UnitRead read;
-    std::optional<ConfigConnection> link = OpenConfigConnection(address, ConnectionPrompt(), options);
-    if (!link) {
+    const config::LoadResult load = config::LoadUnit(address, ParamValues(), options, config::TransferHooks());
+    if (!load.connected) {
         read.error = NoConnection(address, options);
         return read;
     }
-    const PassReport report = GetAllParams(*link, read.values);
-    link->Close();
-    read.ok = report.ok();
-    if (!read.ok) read.error = "could not read the configuration: " + DescribePass(report, options);
+    read.ok = load.pass.ok();
+    read.values = load.values;
+    if (!read.ok) read.error = "could not read the configuration: " + DescribePass(load.pass, options);
     return read;
 }
 
@@ -88,21 +90,19 @@ UnitRead ReadRows(uint32_t address, const std::vector<ParamAddress>& rows, const
 
 UnitWrite WriteRows(uint32_t address, const std::vector<RowValue>& rows, const ConfigLinkOptions& options) {
     UnitWrite write;
-    std::optional<ConfigConnection> link = OpenConfigConnection(address, ConnectionPrompt(), options);
-    if (!link) {
+    // Set replies have no form to rely on: the save reads back what the unit holds after the commit.
+    const config::SaveResult save = config::SaveUnit(address, rows, options, config::TransferHooks());
+    if (!save.connected) {
         write.error = NoConnection(address, options) + "; nothing was sent";
         return write;
     }
-    const PassReport report = SendParams(*link, rows);
-    link->Close();
-    if (!report.ok()) {
-        write.error = "the unit did not take the values over: " + DescribePass(report, options) +
-                      (report.commitSent ? "" : "; no commit was sent");
+    if (!save.pass.ok()) {
+        write.error = "the unit did not take the values over: " + DescribePass(save.pass, options) +
+                      (save.pass.commitSent ? "" : "; no commit was sent");
         return write;
     }
-    // Set replies have no form to rely on: what the unit holds now is the only proof.
-    const ReadBackReport check = ReadBackWrittenRows(address, rows, options);
-    if (!check.complete()) {
+    const ReadBackReport& check = save.check;
+    if (save.checkSkipped || !check.complete()) {
         write.error = "the values and the commit went out, but the unit could not be read back to check them (" +
                       (check.connected ? DescribePass(check.pass, options) : NoConnection(address, options)) + ")";
         return write;

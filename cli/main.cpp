@@ -78,17 +78,24 @@ int main(int argc, char** argv) {
     cli::AddStarsCommand(app, context);
     cli::AddScanCommand(app, context);
 
+    app.set_version_flag("--version", std::string("vantorctl ") + VANTOR_VERSION, "print the version and end");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         // A misspelt command is left over as an argument nobody took.
-        if (!app.get_subcommands().size() && !app.remaining().empty())
-            return cli::UsageError("unknown command \"" + app.remaining().front() + "\"; see vantorctl --help");
-        app.exit(e);
+        const std::string leftover = app.get_subcommands().empty() && !app.remaining().empty() ? app.remaining().front() : "";
+        if (!leftover.empty())
+            cli::UsageError((leftover.front() == '-' ? "unknown option \"" : "unknown command \"") + leftover + "\"");
+        else
+            cli::UsageError(e.what());
+        std::fputs("usage: vantorctl [OPTIONS] COMMAND [ARGUMENTS]...  (vantorctl --help tells more)\n", stderr);
         return cli::kExitUsage;
     }
     if (!context.run) return cli::UsageError("no command given; see vantorctl --help");

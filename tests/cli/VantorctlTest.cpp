@@ -135,6 +135,7 @@ TEST_F(VantorctlTest, BadUsageExitsWithTwoAndSendsNothing) {
         {{"scan", "127.0.0.0/33"}, "prefix length"},
         {{"scan", "127.0.0/24"}, "is no network"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
         {{"-a", kVantorctlTestAddress, "frobnicate", "SSID"}, "unknown command \"frobnicate\""},
     };
     for (const auto& c : cases) {

@@ -42,8 +42,8 @@ QString SuggestedName(const config::ConfigFile& file) {
 
 void ConfigFileCommands::AddMenuItems(std::vector<Dialog::MenuItem>& menu) {
     menu.push_back({0, QString()});
-    menu.push_back({IDM_SAVE_CONFIGURATION_FILE, QStringLiteral("Save Configuration to File\u2026")});
-    menu.push_back({IDM_OPEN_CONFIGURATION_FILE, QStringLiteral("Open Configuration File\u2026")});
+    menu.push_back({IDM_SAVE_CONFIGURATION_FILE, QStringLiteral("&Save Configuration to File\u2026")});
+    menu.push_back({IDM_OPEN_CONFIGURATION_FILE, QStringLiteral("&Open Configuration File\u2026")});
 }
 
 bool ConfigFileCommands::OnSysCommand(CDuzaziDedovuDlg& dlg, UINT id) {

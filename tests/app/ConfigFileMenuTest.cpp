@@ -109,8 +109,8 @@ TEST_F(ConfigFileMenuTest, TheWindowMenuHasBothItemsBeforeAbout) {
     const std::vector<std::pair<UINT, QString>> expected = {
         {SC_CLOSE, menu.front().text},
         {0, QString()},
-        {0x20, QStringLiteral("Save Configuration to File\u2026")},
-        {0x30, QStringLiteral("Open Configuration File\u2026")},
+        {0x20, QStringLiteral("&Save Configuration to File\u2026")},
+        {0x30, QStringLiteral("&Open Configuration File\u2026")},
         {0, QString()},
         {16, QStringLiteral("&About DuzaziDedovu...")},
     };

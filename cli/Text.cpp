@@ -51,6 +51,7 @@ std::string ShownValueWithMeaning(const config::FieldInfo& field, const std::opt
     std::string shown = ShownValue(field, value);
     if (!value || field.entries.empty()) return shown;
     const std::string meaning = config::Meaning(field, *value);
+    if (meaning == *value) return shown;
     if (!meaning.empty()) return shown + " \xE2\x80\x94 " + meaning;
     if (field.codec != config::FieldCodec::ListEntry || config::CheckValue(field, *value))
         return shown + " \xE2\x80\x94 not in the list";

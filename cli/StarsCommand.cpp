@@ -44,7 +44,7 @@ int Stars(const Context& context, const std::string& filter) {
                         {"raDegrees", ra}, {"decDegrees", dec}}
                        .dump();
         } else {
-            char number[8];
+            char number[32];
             std::snprintf(number, sizeof number, "%2zu  ", i);
             std::string padded = text;
             // Pad by characters, not bytes: the list text holds a degree sign.

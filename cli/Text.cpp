@@ -38,7 +38,13 @@ bool IsText(const config::FieldInfo& field) {
 
 std::string Printable(std::string_view bytes) { return Escaped(bytes, false); }
 
-std::string Quoted(std::string_view bytes) { return "\"" + Escaped(bytes, true) + "\""; }
+std::string Quoted(std::string_view bytes) {
+    // Appended rather than added up: GCC 12 misreports the sum as an overlapping copy when optimising.
+    std::string quoted = "\"";
+    quoted += Escaped(bytes, true);
+    quoted += '"';
+    return quoted;
+}
 
 std::string ShownValue(const config::FieldInfo& field, const std::optional<std::string>& value) {
     if (!value) return "(none)";

@@ -329,8 +329,13 @@ bool SameValue(const FieldInfo& field, const std::optional<std::string>& a, cons
 
 std::string DescribeValue(const FieldInfo& field, const std::optional<std::string>& value) {
     if (!value) return "nothing";
-    if (field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw)
-        return "\"" + codec::UnitTextAsUtf8(*value) + "\"";
+    if (field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw) {
+        // Appended rather than added up: GCC 12 misreports the sum as an overlapping copy when optimising.
+        std::string quoted = "\"";
+        quoted += codec::UnitTextAsUtf8(*value);
+        quoted += '"';
+        return quoted;
+    }
     if (field.codec == FieldCodec::Sign) return std::to_string(codec::ToInt(*value));
     const std::string meaning = Meaning(field, *value);
     const std::string shown = value->empty() ? "\"\"" : *value;

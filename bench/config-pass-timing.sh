@@ -5,11 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build/bench}
-mkdir -p "$out"
-c++ -std=c++20 -O2 -pthread -Wall -Wextra -I"$top" \
-    "$top/bench/ConfigPassTiming.cpp" \
-    "$top/config/ParamTable.cpp" "$top/config/ConfigConnection.cpp" "$top/config/ConfigLink.cpp" \
-    "$top/sim/Peer.cpp" "$top/sim/TcpServer.cpp" "$top/sim/DeviceConfig.cpp" "$top/sim/AlignModel.cpp" \
-    "$top/sim/Unit.cpp" "$top/net/Socket.cpp" \
-    -o "$out/config-pass-timing"
-"$out/config-pass-timing"
+# Built through CMake so the benchmark links exactly what the program does.
+cmake -S "$top" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_GUI=OFF -DVANTOR_BUILD_TESTS=OFF \
+    -DVANTOR_BUILD_BENCH=ON >/dev/null
+cmake --build "$out" --target config_pass_timing
+"$out/bench/config_pass_timing"

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 
 #include "net/Socket.h"
@@ -28,6 +29,14 @@ int32_t ToInt(const std::string& text) {
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<int32_t>(v);
+}
+
+std::optional<int64_t> PlainDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 12 || text[0] == '+') return std::nullopt;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
 }
 
 uint32_t DecodeIp(const std::string& text) {

@@ -17,6 +17,10 @@ const std::string& DecodeText(const std::optional<std::string>& value);
 // clamped to the 32-bit range instead of overflowing. 0 when there is none.
 int32_t ToInt(const std::string& text);
 
+// A plain decimal number: an optional minus sign and up to 11 digits, nothing else (no blanks, no
+// plus sign). Nothing for any other text.
+std::optional<int64_t> PlainDecimal(std::string_view text);
+
 // A dotted address (first octet in the top byte). Text that is no valid address gives
 // 255.255.255.255; "0" gives 0.0.0.0.
 uint32_t DecodeIp(const std::string& text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 
 #include "config/ConfigLink.h"
@@ -135,15 +134,6 @@ const std::array<FieldInfo, kParamRowCount>& Table() {
     return table;
 }
 
-// A plain decimal: an optional minus sign and digits, nothing else.
-std::optional<int64_t> Decimal(std::string_view text) {
-    if (text.empty() || text.size() > 12 || text[0] == '+') return std::nullopt;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -264,7 +254,7 @@ std::optional<std::string> CheckValue(const FieldInfo& field, std::string_view v
         return CheckText(raw, value);
     }
     case FieldCodec::Number: {
-        std::optional<int64_t> n = Decimal(value);
+        std::optional<int64_t> n = codec::PlainDecimal(value);
         // Save writes an encoder resolution of 2^31 as the signed -2147483648: a range past the
         // signed 32-bit numbers reads a negative number as its unsigned 32-bit form.
         if (n && *n < 0 && *n >= INT32_MIN && field.max > INT32_MAX) *n += int64_t{1} << 32;
@@ -286,7 +276,7 @@ std::optional<std::string> CheckValue(const FieldInfo& field, std::string_view v
     case FieldCodec::Index: {
         // The unit writes a positive sign with a blank in front.
         std::string_view digits = field.codec == FieldCodec::Sign && value.starts_with(' ') ? value.substr(1) : value;
-        std::optional<int64_t> n = Decimal(digits);
+        std::optional<int64_t> n = codec::PlainDecimal(digits);
         bool known = false;
         if (n) {
             switch (field.codec) {
@@ -329,17 +319,16 @@ bool SameValue(const FieldInfo& field, const std::optional<std::string>& a, cons
 
 std::string DescribeValue(const FieldInfo& field, const std::optional<std::string>& value) {
     if (!value) return "nothing";
-    if (field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw) {
-        // Appended rather than added up: GCC 12 misreports the sum as an overlapping copy when optimising.
-        std::string quoted = "\"";
-        quoted += codec::UnitTextAsUtf8(*value);
-        quoted += '"';
-        return quoted;
-    }
     if (field.codec == FieldCodec::Sign) return std::to_string(codec::ToInt(*value));
-    const std::string meaning = Meaning(field, *value);
-    const std::string shown = value->empty() ? "\"\"" : *value;
-    return meaning.empty() || meaning == *value ? shown : shown + " (" + meaning + ")";
+    // Built by appending: GCC 12 misreads the same as a chain of + when optimising (-Wrestrict).
+    std::string text;
+    const bool quoted = field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw || value->empty();
+    if (quoted) text.push_back('"');
+    text.append(field.codec == FieldCodec::Text || field.codec == FieldCodec::Raw ? codec::UnitTextAsUtf8(*value) : *value);
+    if (quoted) text.push_back('"');
+    const std::string meaning = quoted ? std::string() : Meaning(field, *value);
+    if (!meaning.empty() && meaning != *value) text.append(" (").append(meaning).append(")");
+    return text;
 }
 
 }  // namespace config

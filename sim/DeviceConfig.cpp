@@ -1,5 +1,7 @@
 #include "sim/DeviceConfig.h"
 
+#include "config/FieldCodecs.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -76,14 +78,8 @@ const KeySpec* FindKey(std::string_view key) {
     return nullptr;
 }
 
-// A plain decimal: an optional minus sign and digits, nothing else.
-std::optional<int64_t> Decimal(std::string_view text) {
-    if (text.empty() || text.size() > 12 || text[0] == '+') return std::nullopt;
-    int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
+// The unit takes numbers only as plain decimals.
+std::optional<int64_t> Decimal(std::string_view text) { return codec::PlainDecimal(text); }
 
 bool DecimalIn(std::string_view text, std::initializer_list<int64_t> allowed) {
     auto v = Decimal(text);

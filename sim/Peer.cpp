@@ -1,51 +1,58 @@
 #include "sim/Peer.h"
 
-#include <cerrno>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
 
 namespace sim {
 
-namespace {
-// How often a waiting connection looks at the stop flag.
-constexpr int kStopCheckMs = 10;
-}  // namespace
-
-long Peer::Read(char* data, size_t size) {
-    while (!stop_.load()) {
-        pollfd p{fd_, POLLIN, 0};
-        int r = ::poll(&p, 1, kStopCheckMs);
-        if (r < 0 && errno != EINTR) return 0;
-        if (r <= 0) continue;
-        ssize_t n;
-        do {
-            n = ::recv(fd_, data, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n > 0 ? static_cast<long>(n) : 0;
-    }
-    return 0;
+Peer::Peer(asio::ip::tcp::socket socket, std::string name)
+    : socket_(std::move(socket)), timer_(socket_.get_executor()), name_(std::move(name)) {
+    asio::error_code ignored;
+    socket_.non_blocking(true, ignored);
 }
 
-bool Peer::Send(std::string_view data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-        ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
+Peer::~Peer() { Close(); }
+
+void Peer::Close() {
+    if (closed_) return;
+    closed_ = true;
+    asio::error_code ignored;
+    timer_.cancel();
+    socket_.close(ignored);
 }
 
-bool Peer::Pause(std::chrono::milliseconds pause) {
-    const auto end = std::chrono::steady_clock::now() + pause;
-    while (!stop_.load()) {
-        auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return true;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kStopCheckMs)));
+asio::awaitable<std::string_view> Peer::Receive() {
+    for (;;) {
+        if (closed_) co_return std::string_view();
+        asio::error_code ec;
+        // Waiting for readiness first keeps a client that sends nothing free of any buffer.
+        co_await socket_.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || closed_) co_return std::string_view();
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kReceiveSize);
+        size_t n = socket_.read_some(asio::buffer(buffer_.get(), kReceiveSize), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted)
+            continue;
+        if (ec || n == 0) co_return std::string_view();
+        co_return std::string_view(buffer_.get(), n);
     }
-    return false;
+}
+
+asio::awaitable<bool> Peer::Send(std::string_view data) {
+    if (closed_) co_return false;
+    asio::error_code ec;
+    co_await asio::async_write(socket_, asio::buffer(data.data(), data.size()),
+                               asio::redirect_error(asio::use_awaitable, ec));
+    co_return !ec && !closed_;
+}
+
+asio::awaitable<bool> Peer::Pause(std::chrono::milliseconds pause) {
+    if (closed_) co_return false;
+    if (pause <= std::chrono::milliseconds::zero()) co_return true;
+    asio::error_code ec;
+    timer_.expires_after(pause);
+    co_await timer_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_return !ec && !closed_;
 }
 
 }  // namespace sim

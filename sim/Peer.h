@@ -1,34 +1,53 @@
 #pragma once
-// The unit's end of one client connection, served on its own thread until the client leaves or the
-// unit stops.
+// The unit's end of one client connection. A connection is served by a coroutine on the unit's one
+// event loop thread: every wait (for bytes, for a send to drain, for a latency pause) gives the loop
+// back to the other clients, so an idle or slow client costs no thread and no CPU.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 
 namespace sim {
 
 class Peer {
 public:
-    Peer(int fd, std::string name, const std::atomic<bool>& stop) : fd_(fd), name_(std::move(name)), stop_(stop) {}
+    // Bytes taken by one receive, at most.
+    static constexpr size_t kReceiveSize = 4096;
 
-    // Waits for bytes; the count, or 0 when the client left, the unit is stopping or reading failed.
-    long Read(char* data, size_t size);
+    Peer(asio::ip::tcp::socket socket, std::string name);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
 
-    // Sends all of `data`; false when the client is gone.
-    bool Send(std::string_view data);
+    // Waits for bytes and takes what one receive gives. The view stays valid until the next
+    // Receive; it is empty when the client left, the unit is stopping or reading failed.
+    asio::awaitable<std::string_view> Receive();
 
-    // Waits `pause`; false when the unit is stopping meanwhile.
-    bool Pause(std::chrono::milliseconds pause);
+    // Sends all of `data`; false when the client is gone or the unit is stopping.
+    asio::awaitable<bool> Send(std::string_view data);
+
+    // Waits `pause` without holding up other clients; false when the unit is stopping meanwhile.
+    asio::awaitable<bool> Pause(std::chrono::milliseconds pause);
+
+    // Ends the connection; a coroutine waiting on it wakes with a failure.
+    void Close();
 
     const std::string& name() const { return name_; }
 
 private:
-    int fd_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
     std::string name_;  // "address:port" of the client, for the log
-    const std::atomic<bool>& stop_;
+    // Taken at the first receive and kept, so a client that never sends holds no buffer and one
+    // that streams reuses the same one.
+    std::unique_ptr<char[]> buffer_;
+    bool closed_ = false;
 };
 
 }  // namespace sim

@@ -3,14 +3,14 @@
 #include <charconv>
 
 #include "net/Socket.h"
+#include "sim/AlignRequestReader.h"
+#include "sim/ConfigRequestReader.h"
+#include "sim/Peer.h"
 
 namespace sim {
 
 namespace {
 
-// A request that runs longer than this without a line end is refused and skipped up to its end.
-constexpr size_t kMaxConfigRequest = 4096;
-constexpr size_t kMaxAlignRequest = 256;
 constexpr const char* kGarbage = "#~garbage~#";
 
 std::string Printable(const std::string& bytes, size_t limit = 120) {
@@ -49,6 +49,15 @@ Unit::Unit(UnitOptions options) : options_(std::move(options)) {}
 Unit::~Unit() { Stop(); }
 
 bool Unit::Start(const std::string& address) {
+    if (!Listen(address)) return false;
+    if (!server_->Start(&error_)) {
+        server_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Unit::Listen(const std::string& address) {
     Stop();
     error_.clear();
     uint32_t a = 0;
@@ -62,17 +71,20 @@ bool Unit::Start(const std::string& address) {
         if (skipped > 0) Log("state file " + options_.stateFile + ": skipped " + std::to_string(skipped) + " lines");
     }
     TakeOverResolution();
-    if (!configServer_.Start(a, kConfigPort, [this](Peer& p) { ServeConfig(p); }, &error_) ||
-        !alignServer_.Start(a, kAlignPort, [this](Peer& p) { ServeAlign(p); }, &error_)) {
-        Stop();
+    server_ = std::make_unique<TcpServer>(options_.maxConnections, [this](const std::string& line) { Log(line); });
+    if (!server_->Listen(a, kConfigPort, "config", [this](Peer& p) { return ServeConfig(p); }, &error_) ||
+        !server_->Listen(a, kAlignPort, "align", [this](Peer& p) { return ServeAlign(p); }, &error_)) {
+        server_.reset();
         return false;
     }
     return true;
 }
 
+int Unit::Run(const std::vector<int>& stopSignals) { return server_ ? server_->Run(stopSignals) : 0; }
+
 void Unit::Stop() {
-    configServer_.Stop();
-    alignServer_.Stop();
+    if (server_) server_->Stop();
+    server_.reset();
 }
 
 bool Unit::SetValue(const std::string& key, const std::string& value) {
@@ -85,18 +97,25 @@ std::optional<std::string> Unit::Value(const std::string& key) const { return co
 
 std::vector<std::string> Unit::ConfigRequests() const {
     std::lock_guard lock(mutex_);
-    return configRequests_;
+    return {configRequests_.begin(), configRequests_.end()};
 }
 
 std::vector<std::string> Unit::AlignRequests() const {
     std::lock_guard lock(mutex_);
-    return alignRequests_;
+    return {alignRequests_.begin(), alignRequests_.end()};
 }
 
 void Unit::ClearRequests() {
     std::lock_guard lock(mutex_);
     configRequests_.clear();
     alignRequests_.clear();
+}
+
+void Unit::Record(std::deque<std::string>& record, const std::string& request) {
+    if (options_.requestRecord == 0) return;
+    std::lock_guard lock(mutex_);
+    if (record.size() >= options_.requestRecord) record.pop_front();
+    record.push_back(request);
 }
 
 void Unit::TakeOverResolution() {
@@ -107,69 +126,38 @@ void Unit::Log(const std::string& line) {
     if (options_.log) options_.log(line);
 }
 
-void Unit::ServeConfig(Peer& peer) {
+asio::awaitable<void> Unit::ServeConfig(Peer& peer) {
     Log("config " + peer.name() + " connected");
     DeviceConfig::Staged staged;  // a connection's sets are taken over only by its own CONFIGURE
-    std::string request;
-    bool lfAfterCr = false;  // an LF right after a CR ends no second request
-    bool skipping = false;   // inside an over-long request, up to its line end
+    ConfigRequestReader reader;
     int count = 0;
-    char buffer[1024];
     for (;;) {
-        long n = peer.Read(buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (long i = 0; i < n; ++i) {
-            char c = buffer[i];
-            if (request.empty() && !skipping) {
-                if (c == '\0') continue;  // the client ends each request with a NUL
-                if (c == '\n' && lfAfterCr) {
-                    lfAfterCr = false;
-                    continue;
-                }
-            }
-            lfAfterCr = false;
-            const bool lineEnd = c == '\r' || c == '\n';
-            if (skipping) {
-                if (lineEnd) {
-                    skipping = false;
-                    lfAfterCr = c == '\r';
-                }
+        std::string_view received = co_await peer.Receive();
+        if (received.empty()) break;
+        while (auto item = reader.Next(received)) {
+            if (item->kind == ConfigRequestReader::Item::TooLong) {
+                Log("config " + peer.name() + " request too long");
+                if (!co_await peer.Send(std::string(DeviceConfig::kMalformed) + (options_.configCrLf ? "\r\n" : "\r")))
+                    co_return;
                 continue;
             }
-            request += c;
-            if (lineEnd) {
-                lfAfterCr = c == '\r';
-                if (lfAfterCr && i + 1 < n && buffer[i + 1] == '\n') {
-                    request += buffer[++i];
-                    lfAfterCr = false;
-                }
-                std::string complete = std::move(request);
-                request.clear();
-                if (!AnswerConfig(peer, complete, &count, staged)) {
-                    Log("config " + peer.name() + " closed by the unit");
-                    return;
-                }
-            } else if (request.size() > kMaxConfigRequest) {
-                request.clear();
-                skipping = true;
-                Log("config " + peer.name() + " request too long");
-                if (!peer.Send(std::string(DeviceConfig::kMalformed) + (options_.configCrLf ? "\r\n" : "\r"))) return;
+            if (!co_await AnswerConfig(peer, item->bytes, &count, staged)) {
+                Log("config " + peer.name() + " closed by the unit");
+                co_return;
             }
         }
     }
     Log("config " + peer.name() + " disconnected");
 }
 
-bool Unit::AnswerConfig(Peer& peer, const std::string& request, int* count, DeviceConfig::Staged& staged) {
-    {
-        std::lock_guard lock(mutex_);
-        configRequests_.push_back(request);
-    }
+asio::awaitable<bool> Unit::AnswerConfig(Peer& peer, const std::string& request, int* count,
+                                         DeviceConfig::Staged& staged) {
+    Record(configRequests_, request);
     ++*count;
     const std::string text = WithoutTerminator(request);
     if (options_.configSilentAfter >= 0 && *count > options_.configSilentAfter) {
         Log("config " + peer.name() + " <- " + Printable(text) + " (not answered)");
-        return true;
+        co_return true;
     }
     DeviceConfig::Response response = config_.Handle(text, staged);
     if (response.applied) {
@@ -182,79 +170,56 @@ bool Unit::AnswerConfig(Peer& peer, const std::string& request, int* count, Devi
     }
     if (options_.configCloseAfter >= 0 && *count > options_.configCloseAfter) {
         Log("config " + peer.name() + " <- " + Printable(text) + " (closing instead of answering)");
-        return false;
+        co_return false;
     }
     std::string reply = response.reply;
     if (text.starts_with("get ") && reply.rfind("ERR ", 0) != 0) {
         if (options_.configGarbage) reply = kGarbage;
         if (options_.configLongReply > 0) reply.assign(static_cast<size_t>(options_.configLongReply), 'x');
     }
-    if (!peer.Pause(options_.configLatency)) return false;
+    if (!co_await peer.Pause(options_.configLatency)) co_return false;
     Log("config " + peer.name() + " <- " + Printable(text) + " -> " + Printable(reply));
-    return peer.Send(reply + (options_.configCrLf ? "\r\n" : "\r"));
+    co_return co_await peer.Send(reply + (options_.configCrLf ? "\r\n" : "\r"));
 }
 
-void Unit::ServeAlign(Peer& peer) {
+asio::awaitable<void> Unit::ServeAlign(Peer& peer) {
     Log("align " + peer.name() + " connected");
-    std::string pending;
+    AlignRequestReader reader;
     int count = 0;
-    char buffer[512];
     for (;;) {
-        long n = peer.Read(buffer, sizeof buffer);
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<size_t>(n));
-        while (!pending.empty()) {
-            const char c = pending[0];
-            if (c == '\r' || c == '\n' || c == '\0' || c == ' ') {
-                pending.erase(0, 1);
-                continue;
-            }
-            std::string request;
-            if (c == 'R' || c == 'I' || c == 'T' || c == 'A') {
-                size_t end = pending.find_first_of("\r\n");
-                if (end == std::string::npos) {
-                    if (pending.size() <= kMaxAlignRequest) break;  // the rest is still on its way
-                    request = std::move(pending);
-                    pending.clear();
-                } else {
-                    request = pending.substr(0, end + 1);
-                    pending.erase(0, end + 1);
-                }
-            } else {
-                request = std::string(1, c);  // "Q", "E", or a byte the unit does not know
-                pending.erase(0, 1);
-            }
-            if (!AnswerAlign(peer, request, &count)) {
+        std::string_view received = co_await peer.Receive();
+        if (received.empty()) break;
+        reader.BeginReceive();
+        while (auto item = reader.Next(received)) {
+            if (!co_await AnswerAlign(peer, item->bytes, &count, item->kind != AlignRequestReader::Item::Request)) {
                 Log("align " + peer.name() + " closed by the unit");
-                return;
+                co_return;
             }
         }
     }
     Log("align " + peer.name() + " disconnected");
 }
 
-bool Unit::AnswerAlign(Peer& peer, const std::string& request, int* count) {
-    {
-        std::lock_guard lock(mutex_);
-        alignRequests_.push_back(request);
-    }
+asio::awaitable<bool> Unit::AnswerAlign(Peer& peer, const std::string& request, int* count, bool refused) {
+    Record(alignRequests_, request);
     ++*count;
     const std::string text = WithoutTerminator(request);
-    if (options_.alignDropAfter >= 0 && *count > options_.alignDropAfter) return false;
+    if (options_.alignDropAfter >= 0 && *count > options_.alignDropAfter) co_return false;
     if (options_.alignSilentAfter >= 0 && *count > options_.alignSilentAfter) {
         Log("align " + peer.name() + " <- " + Printable(text) + " (not answered)");
-        return true;
+        co_return true;
     }
-    const std::string answer = align_.Handle(text);
-    if (!peer.Pause(options_.alignLatency)) return false;
+    const std::string answer = refused ? std::string(AlignModel::kRefused) : align_.Handle(text);
+    if (!co_await peer.Pause(options_.alignLatency)) co_return false;
     Log("align " + peer.name() + " <- " + Printable(text) + " -> " + Printable(answer));
     const std::string reply = answer + "\r";  // exactly one terminator: the client drops the last byte
     if (options_.alignSplitReplies && reply.size() >= 2) {
         const size_t half = reply.size() / 2;
-        return peer.Send(std::string_view(reply).substr(0, half)) && peer.Pause(options_.alignSplitPause) &&
-               peer.Send(std::string_view(reply).substr(half));
+        if (!co_await peer.Send(std::string_view(reply).substr(0, half))) co_return false;
+        if (!co_await peer.Pause(options_.alignSplitPause)) co_return false;
+        co_return co_await peer.Send(std::string_view(reply).substr(half));
     }
-    return peer.Send(reply);
+    co_return co_await peer.Send(reply);
 }
 
 }  // namespace sim

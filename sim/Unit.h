@@ -1,13 +1,18 @@
 #pragma once
 // The stand-in Vantor unit: its configuration service on TCP 4070 and its alignment service on TCP
-// 4060 on one address, serving several clients at once, with switches for latency and faults. Tests
-// run it in-process on a loopback address of their own; the vantor-sim program wraps it.
+// 4060 on one address, serving many clients at once from one event loop, with switches for latency
+// and faults. Tests run it in-process on a loopback address of their own; the vantor-sim program
+// wraps it.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <asio/awaitable.hpp>
 
 #include "sim/AlignModel.h"
 #include "sim/DeviceConfig.h"
@@ -15,6 +20,8 @@
 #include "sim/UnitOptions.h"
 
 namespace sim {
+
+class Peer;
 
 inline constexpr uint16_t kConfigPort = 4070;
 inline constexpr uint16_t kAlignPort = 4060;
@@ -26,10 +33,15 @@ public:
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
 
-    // Serves both services on `address` (dotted IPv4). False, with error() saying why, when the
-    // address is not one or a port cannot be bound, or the state file cannot be read.
+    // Serves both services on `address` (dotted IPv4) from a thread of its own. False, with error()
+    // saying why, when the address is not one, a port cannot be bound, the state file cannot be read
+    // or no thread can start.
     bool Start(const std::string& address);
-    // Ends every connection and waits for all threads; prompt.
+    // The same in two steps, serving on the calling thread: Listen, then Run until Stop() or one of
+    // `stopSignals` arrives (Run returns that signal, or 0).
+    bool Listen(const std::string& address);
+    int Run(const std::vector<int>& stopSignals = {});
+    // Ends every connection and waits for the loop; prompt.
     void Stop();
     const std::string& error() const { return error_; }
 
@@ -38,9 +50,10 @@ public:
     bool SetValue(const std::string& key, const std::string& value);
     std::optional<std::string> Value(const std::string& key) const;
 
-    // Requests received, oldest first, across all connections. A configuration request is its bytes
-    // up to and including its line terminator (CR, LF or CR LF), without the NULs between requests;
-    // an alignment request is "Q" or "E", or its bytes up to and including its CR.
+    // The latest requests received (options.requestRecord of each service), oldest first, across all
+    // connections. A configuration request is its bytes up to and including its line terminator (CR,
+    // LF or CR LF), without the NULs between requests; an alignment request is "Q" or "E", or its
+    // bytes up to and including its CR, or the junk byte or over-long line that was refused.
     std::vector<std::string> ConfigRequests() const;
     std::vector<std::string> AlignRequests() const;
     void ClearRequests();
@@ -51,24 +64,26 @@ public:
     void ReleaseEncoders() { align_.Release(); }
 
 private:
-    void ServeConfig(Peer& peer);
-    void ServeAlign(Peer& peer);
+    asio::awaitable<void> ServeConfig(Peer& peer);
+    asio::awaitable<void> ServeAlign(Peer& peer);
     // Answers one configuration request; false when the connection is to end.
-    bool AnswerConfig(Peer& peer, const std::string& request, int* count, DeviceConfig::Staged& staged);
-    bool AnswerAlign(Peer& peer, const std::string& request, int* count);
+    asio::awaitable<bool> AnswerConfig(Peer& peer, const std::string& request, int* count,
+                                       DeviceConfig::Staged& staged);
+    // Answers one alignment request; a refused one (junk, too long) gets the refusal without a look.
+    asio::awaitable<bool> AnswerAlign(Peer& peer, const std::string& request, int* count, bool refused = false);
     void TakeOverResolution();
+    void Record(std::deque<std::string>& record, const std::string& request);
     void Log(const std::string& line);
 
     UnitOptions options_;
     DeviceConfig config_;
     AlignModel align_;
-    TcpServer configServer_;
-    TcpServer alignServer_;
+    std::unique_ptr<TcpServer> server_;
     std::string error_;
 
-    mutable std::mutex mutex_;  // guards the request lists and the state file
-    std::vector<std::string> configRequests_;
-    std::vector<std::string> alignRequests_;
+    mutable std::mutex mutex_;  // guards the request records and the state file
+    std::deque<std::string> configRequests_;
+    std::deque<std::string> alignRequests_;
 };
 
 }  // namespace sim

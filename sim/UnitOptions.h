@@ -32,6 +32,11 @@ struct UnitOptions {
 
     // Receives one line per request served; may be called from several threads at once.
     std::function<void(const std::string&)> log;
+
+    // Serving: clients at once over both services; one more is accepted and closed at once.
+    int maxConnections = 256;
+    // The latest requests kept for ConfigRequests() and AlignRequests(), per service; 0 keeps none.
+    size_t requestRecord = 4096;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // vantor-sim: the stand-in Vantor unit as a program. Serves the configuration service (TCP 4070) and
-// the alignment service (TCP 4060) on one address until SIGINT or SIGTERM, one log line per request.
+// the alignment service (TCP 4060) on one address until SIGINT or SIGTERM, one log line per request
+// (a flood of requests is logged at a steady rate, with a count of the lines left out).
 
 #include <cerrno>
 #include <csignal>
@@ -7,9 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 
+#include "sim/LogLimiter.h"
 #include "sim/Unit.h"
 
 namespace {
@@ -21,6 +23,8 @@ const char kUsage[] =
     "  --address A              address to serve on (default 127.0.0.1)\n"
     "  --state FILE             keep the applied configuration in FILE across restarts\n"
     "  --latency MS             pause before every reply (both services)\n"
+    "  --max-connections N      clients at once over both services (default 256); more are\n"
+    "                           accepted and closed at once\n"
     "configuration service faults:\n"
     "  --close-after N          answer N requests per connection, then close instead of answering\n"
     "  --silent-after N         answer N requests per connection, then answer nothing\n"
@@ -41,6 +45,17 @@ bool Number(const char* text, long low, long high, long* out) {
     if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
     *out = v;
     return true;
+}
+
+// Every client holds a descriptor: make room for as many as the unit takes, as far as allowed.
+void MakeRoomForDescriptors(int connections) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    const rlim_t wanted = static_cast<rlim_t>(connections) + 64;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted ? wanted : limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 }  // namespace
@@ -73,6 +88,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--latency") {
             value(0, 600000, &n);
             options.configLatency = options.alignLatency = std::chrono::milliseconds(n);
+        } else if (arg == "--max-connections") {
+            value(1, 1000000, &n);
+            options.maxConnections = static_cast<int>(n);
         } else if (arg == "--close-after") {
             value(0, 1000000, &n);
             options.configCloseAfter = static_cast<int>(n);
@@ -109,32 +127,41 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Nothing reads the program's request record: keep none.
+    options.requestRecord = 0;
     std::mutex logMutex;
-    options.log = [&logMutex](const std::string& line) {
+    auto write = [&logMutex](const std::string& line) {
         std::lock_guard lock(logMutex);
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     };
-
-    // The service threads inherit this mask, so the signals reach only the sigwait below.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sim::LogLimiter limiter(1000, 100);
+    options.log = [&logMutex, &limiter](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        uint64_t leftOut = 0;
+        if (!limiter.Allow(sim::LogLimiter::Clock::now(), &leftOut)) return;
+        if (leftOut > 0) std::fprintf(stdout, "(%llu log lines left out)\n", static_cast<unsigned long long>(leftOut));
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    };
     std::signal(SIGPIPE, SIG_IGN);
+    MakeRoomForDescriptors(options.maxConnections);
 
+    // The unit serves from this thread: it needs no other, so a process limit that allows no new
+    // thread does not keep it from serving.
     sim::Unit unit(options);
     if (freeze) unit.FreezeEncoders(static_cast<int32_t>(freezeAz), static_cast<int32_t>(freezeAlt));
-    if (!unit.Start(address)) {
+    if (!unit.Listen(address)) {
         std::fprintf(stderr, "vantor-sim: %s\n", unit.error().c_str());
         return 1;
     }
-    options.log("vantor-sim serving configuration on " + address + ":4070 and alignment on " + address + ":4060");
+    write("vantor-sim serving configuration on " + address + ":4070 and alignment on " + address + ":4060");
 
-    int received = 0;
-    sigwait(&signals, &received);
-    options.log(std::string("vantor-sim stopping (") + (received == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+    const int received = unit.Run({SIGINT, SIGTERM});
+    // Messages built by appending: GCC 12 misreads a chain of + when optimising (-Wrestrict).
+    if (uint64_t leftOut = limiter.TakeLeftOut(); leftOut > 0)
+        write(std::string("(").append(std::to_string(leftOut)).append(" log lines left out)"));
+    write(std::string("vantor-sim stopping (").append(received == SIGINT ? "SIGINT" : "SIGTERM").append(")"));
     unit.Stop();
     return 0;
 }

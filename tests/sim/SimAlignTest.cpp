@@ -202,6 +202,32 @@ TEST(SimAlign, FaultSwitches) {
     }
 }
 
+TEST(SimAlign, JunkAndOverlongLinesGetOneRefusalAndTheNextRequestIsAnswered) {
+    sim::Unit unit;
+    ASSERT_TRUE(unit.Start(kAddress)) << unit.error();
+    unit.FreezeEncoders(1234, -567);
+    struct Case {
+        const char* name;
+        std::string sent;  // in one send, so one receive on a quiet loopback
+        std::string replies;
+    };
+    const Case cases[] = {
+        {"junk", std::string(100, 'x') + "#!%", "?\r"},
+        {"junk around a request", "xxQyy", "?\r1234 -567\r"},
+        {"a line too long for the buffer", "R" + std::string(300, '7') + "\rQ", "?\r1234 -567\r"},
+        {"the longest line that fits", "R" + std::string(60, '0') + "1 " + std::string(62, '0') + "1\rQ", "OK\r1234 -567\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlignClient client;
+        ASSERT_TRUE(client.connected());
+        std::string received;
+        for (auto reply = client.Ask(c.sent); reply && !reply->empty(); reply = client.ReceiveOnce(300ms))
+            received += *reply;
+        EXPECT_EQ(received, c.replies);
+    }
+}
+
 TEST(SimAlign, RequestsSplitAcrossSegmentsAreJoined) {
     sim::Unit unit;
     ASSERT_TRUE(unit.Start(kAddress)) << unit.error();

@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "config/ConfigLink.h"
@@ -376,10 +382,36 @@ public:
         }
     }
 
+    // Bytes up to and including the first CR; what came when the unit closed or 3 s passed first.
+    std::string ReceiveLine() {
+        std::string out;
+        char c = 0;
+        timeval tv{3, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        while (out.empty() || out.back() != '\r') {
+            if (::recv(fd_, &c, 1, 0) != 1) break;
+            out += c;
+        }
+        return out;
+    }
+
 private:
     int fd_;
     bool connected_ = false;
 };
+
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 TEST_F(SimConfigTest, ToleratesLfCrLfAndNulsAndAnswersEachRequestOnce) {
     sim::Unit unit;
@@ -399,6 +431,10 @@ TEST_F(SimConfigTest, ToleratesLfCrLfAndNulsAndAnswersEachRequestOnce) {
         {"out of the domain", Wire("set CHANNEL 15") + Wire("set CONFIGURE") + Wire("get CHANNEL"),
          "ERR bad value\rOK\r6\r"},
         {"over-long request", std::string(5000, 'a') + "\rget CHANNEL\r", "ERR malformed request\r6\r"},
+        // The unit's buffer holds 128 bytes: the text, its CR and the NUL.
+        {"longest request that fits", Wire("get " + std::string(122, 'K')), "ERR unknown key\r"},
+        {"one byte more", Wire("get " + std::string(123, 'K')) + Wire("get CHANNEL"), "ERR malformed request\r6\r"},
+        {"over-long request without its end yet", std::string(20000, 'a'), "ERR malformed request\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,6 +466,77 @@ TEST_F(SimConfigTest, ServesSeveralClientsAtOnce) {
     EXPECT_EQ(b.Receive(50ms), "7\r");
     EXPECT_EQ(c.Receive(50ms), "4\r");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+TEST_F(SimConfigTest, ConnectionCapRefusesOneMoreAndServesAgainWhenOneCloses) {
+    RaiseDescriptorLimit();
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    sim::UnitOptions options;  // the default cap: 256 clients
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        log.push_back(line);
+    };
+    sim::Unit unit(options);
+    ASSERT_TRUE(unit.Start(kAddress)) << unit.error();
+    const size_t threads = ThreadCount();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 256; ++i) {
+        clients.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(clients.back()->connected()) << "client " << i + 1;
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i]->Send(Wire("get CHANNEL"));
+        ASSERT_EQ(clients[i]->ReceiveLine(), "6\r") << "client " << i + 1;
+    }
+    EXPECT_EQ(ThreadCount(), threads) << "a thread per connection";
+
+    RawClient refused;  // accepted and closed at once
+    refused.Send(Wire("get CHANNEL"));
+    EXPECT_EQ(refused.ReceiveLine(), "");
+    {
+        std::lock_guard lock(logMutex);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("refused: 256 connections open") != std::string::npos;
+        }));
+    }
+
+    clients.front().reset();
+    // The unit notices the close on its own time: a new client may still be refused for a moment.
+    std::string reply;
+    for (auto start = std::chrono::steady_clock::now(); reply.empty() && std::chrono::steady_clock::now() - start < 5s;) {
+        RawClient next;
+        next.Send(Wire("get CHANNEL"));
+        reply = next.ReceiveLine();
+        if (reply.empty()) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(reply, "6\r");
+    clients.back()->Send(Wire("get NTYPE"));
+    EXPECT_EQ(clients.back()->ReceiveLine(), "7\r") << "the clients already in are still served";
+}
+
+TEST_F(SimConfigTest, RequestRecordKeepsTheLatestRequestsOnly) {
+    struct Case {
+        size_t record;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {3, {"get NTYPE\r", "get DHCP\r", "get TRANSPOWER\r"}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        sim::UnitOptions options;
+        options.requestRecord = c.record;
+        sim::Unit unit(options);
+        ASSERT_TRUE(unit.Start(kAddress)) << unit.error();
+        RawClient client;
+        for (const char* key : {"SSID", "CHANNEL", "NTYPE", "DHCP", "TRANSPOWER"}) {
+            client.Send(Wire(std::string("get ") + key));
+            EXPECT_FALSE(client.ReceiveLine().empty());
+        }
+        EXPECT_EQ(unit.ConfigRequests(), c.kept);
+    }
 }
 
 TEST_F(SimConfigTest, StateFileCarriesTheConfigurationAcrossARestart) {

@@ -24,6 +24,8 @@ inline constexpr const char* kMainWindowTestAddress = "127.0.0.9";
 inline constexpr const char* kVantorSimProgramTestAddress = "127.0.0.10";
 // A second unit for the Load/Save tests: the one a configuration read elsewhere would be written to.
 inline constexpr const char* kLoadSaveOtherUnitAddress = "127.0.0.20";
+inline constexpr const char* kSimHostileClientsTestAddress = "127.0.0.21";
+inline constexpr const char* kFuzzReplyLineAddress = "127.0.0.22";
 inline constexpr const char* kKeyboardTestAddress = "127.0.0.31";
 // vantorctl against stand-in units: the unit of most tests, a second one for runs on many units, and
 // an address where nothing listens.

@@ -37,12 +37,6 @@ void AppendFixed6(std::string& out, double value) {
 
 }  // namespace
 
-std::string AlignMachine::ReplyText(const char* data, size_t size) {
-    if (size == 0) return {};
-    std::string_view text(data, size - 1);
-    return std::string(text.substr(0, text.find('\0')));
-}
-
 void AlignMachine::ParsePosition(std::string_view text, int32_t& azCount, int32_t& altCount) {
     size_t pos = 0;
     if (ParseInt(text, pos, azCount)) ParseInt(text, pos, altCount);
@@ -74,47 +68,71 @@ std::string AlignMachine::StarMessage(const AlignLinkState& s) {
     m += ' ';
     AppendFixed6(m, s.starDecDegrees);
     m += '\r';
-    lastStarSent_ = s.starNumber;
     return m;
 }
 
+void AlignMachine::Reset() { owed_.clear(); }
+
+void AlignMachine::Enter(AlignLinkState& s, int32_t state) {
+    s.state = state;
+    turnState_ = state;
+    ++turn_;
+}
+
+void AlignMachine::Follow(const AlignLinkState& s) {
+    if (s.state != turnState_) {
+        turnState_ = s.state;
+        ++turn_;
+    }
+}
+
 void AlignMachine::Idle(AlignLinkState& s, AlignOutput& out) {
+    if (s.state == kStartAlign) Enter(s, kSendSteps);  // and its request goes out at once
+    if (owed_.size() >= kMaxOwed) return;  // the unit is far behind: asking again adds nothing
+    int32_t star = -1;
     switch (s.state) {
-    case kStartAlign:
-        s.state = kSendSteps;  // and its request goes out at once
-        [[fallthrough]];
-    case kSendSteps:
-        out.send = Message('R', {s.azSteps, s.altSteps});
-        break;
+    case kSendSteps: out.send = Message('R', {s.azSteps, s.altSteps}); break;
     case kInitAlign: out.send = std::string("I0 0\r"); break;
     case kPoll: out.send = std::string("Q"); break;
     case kSendAltReference: out.send = Message('T', {s.altReference}); break;
-    case kAlignStar: out.send = StarMessage(s); break;
+    case kAlignStar:
+        out.send = StarMessage(s);
+        star = s.starNumber;
+        break;
     case kQueryError: out.send = std::string("E"); break;
-    default: break;  // not a state of the machine: stay silent
+    default: return;  // not a state of the machine: stay silent
     }
+    owed_.push_back(Sent{turn_, star});
 }
 
 AlignOutput AlignMachine::OnIdle(AlignLinkState& s) {
     AlignOutput out;
+    Follow(s);
     Idle(s, out);
     return out;
 }
 
 AlignOutput AlignMachine::OnReply(AlignLinkState& s, std::string_view reply) {
     AlignOutput out;
+    Follow(s);
+    if (owed_.empty()) return out;  // nobody asked
+    const Sent answered = owed_.front();
+    owed_.pop_front();
+    if (answered.turn != turn_) {
+        out.reply = ReplyKind::Late;
+        return out;
+    }
+    out.reply = ReplyKind::Answer;
     switch (s.state) {
-    case kStartAlign:
-        break;  // nothing has been asked yet
     case kSendSteps:
-        s.state = kInitAlign;
+        Enter(s, kInitAlign);
         Idle(s, out);
         break;
     case kInitAlign:
         // The unit answers the start of an initial alignment with 'R' (ready) or '*'; anything else
-        // is taken as not yet, and the request goes out again at the next empty pass.
+        // is taken as not yet, and the request goes out again at the next idle action.
         if (!reply.empty() && (reply[0] == 'R' || reply[0] == '*')) {
-            s.state = kSendAltReference;
+            Enter(s, kSendAltReference);
             Idle(s, out);
         }
         break;
@@ -128,24 +146,20 @@ AlignOutput AlignMachine::OnReply(AlignLinkState& s, std::string_view reply) {
         }
         const int32_t pending = std::exchange(s.pendingState, kNoPendingState);
         // Anything but a state of the machine would silence the link for good, so it is dropped.
-        if (IsState(pending)) {
-            s.state = pending;
-            lastStarSent_.reset();  // a new request: only an A message sent from now on is answered
-        }
-        break;  // the new state's request waits for the next empty pass
+        if (IsState(pending)) Enter(s, pending);
+        break;  // the new state's request waits for the next idle action
     }
     case kSendAltReference:
         s.initialAlignDone = true;
-        s.state = kPoll;
+        Enter(s, kPoll);
         Idle(s, out);
         break;
     case kAlignStar: {
-        // Mark the star the answered A message was for; the page may have changed starNumber since.
-        const int32_t star = lastStarSent_.value_or(s.starNumber);
-        lastStarSent_.reset();
+        // The star of the A message answered: the page may have changed starNumber since it went out.
+        const int32_t star = answered.star;
         s.alignedStars |= star == 0 ? 1u : 2u;
         out.starChecked = star == 0 ? 0 : 1;
-        s.state = (s.alignedStars & 3u) == 3u ? kQueryError : kPoll;
+        Enter(s, (s.alignedStars & 3u) == 3u ? kQueryError : kPoll);
         out.posts.push_back(0);
         Idle(s, out);
         break;
@@ -155,13 +169,13 @@ AlignOutput AlignMachine::OnReply(AlignLinkState& s, std::string_view reply) {
             Idle(s, out);
             break;
         }
-        s.state = kPoll;
         out.alignmentError = std::string(reply);
         out.posts.push_back(0);
+        Enter(s, kPoll);
         Idle(s, out);
         break;
     default:
-        break;
+        break;  // state 0 asks nothing of its own; there is no state 6
     }
     return out;
 }

@@ -35,7 +35,7 @@ void WriteProfile(const QString& entry, int value) {
 
 }  // namespace
 
-const QString CVantorAlign::kNoAngle = QStringLiteral("\u2014");
+const QString CVantorAlign::kNoValue = QStringLiteral("\u2014");
 
 CVantorAlign::CVantorAlign() : ui::Dialog(137) {}
 
@@ -70,7 +70,7 @@ bool CVantorAlign::OnInitDialog() {
 
     m_azEncoderResolution = ProfileInt(kAzResolution, kDefaultSteps);
     m_altEncoderResolution = ProfileInt(kAltResolution, kDefaultSteps);
-    ComputeAngles();
+    // The angles are worked out only from a position the unit sent: until then they read 0.
     UpdateData(false);
 
     m_altReferenceList.SetCurSel(ProfileInt(kInitialAlign, 1));
@@ -83,11 +83,29 @@ bool CVantorAlign::KeepTypedSteps(int id, bool edited) const {
     return w && w->hasFocus();
 }
 
+void CVantorAlign::ShowPosition(DataExchange& dx) {
+    const auto show = [&](int id, bool shown, auto& member) {
+        if (dx.failed()) return;
+        if (shown) {
+            DDX_Text(dx, id, member);
+        } else {
+            ui::SetWindowText(item(id), kNoValue);
+        }
+    };
+    show(IDC_AZ_COUNT, m_positionShown, m_azCount);
+    show(IDC_ALT_COUNT, m_positionShown, m_altCount);
+    show(IDC_AZ_ANGLE, m_positionShown && m_azAngleValid, m_azAngle);
+    show(IDC_ALT_ANGLE, m_positionShown && m_altAngleValid, m_altAngle);
+}
+
 void CVantorAlign::DoDataExchange(DataExchange& dx) {
     Dialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_CONNECT, m_connectButton);
-    DDX_Text(dx, IDC_AZ_COUNT, m_azCount);
-    DDX_Text(dx, IDC_ALT_COUNT, m_altCount);
+    // The counts come from the unit; a display with a dash holds no number to read back.
+    if (dx.saving() && m_positionShown) {
+        DDX_Text(dx, IDC_AZ_COUNT, m_azCount);
+        DDX_Text(dx, IDC_ALT_COUNT, m_altCount);
+    }
     DDX_Control(dx, IDC_AZ_COUNT, m_azCountLabel);
     DDX_Control(dx, IDC_ALT_COUNT, m_altCountLabel);
 
@@ -105,20 +123,9 @@ void CVantorAlign::DoDataExchange(DataExchange& dx) {
         if (dx.saving() && !dx.failed()) m_altStepsEdited = false;
     }
 
-    // The angles are worked out from the counts, never read back: a display without an angle holds
-    // no number to read.
-    if (!dx.saving()) {
-        if (m_azAngleValid) {
-            DDX_Text(dx, IDC_AZ_ANGLE, m_azAngle);
-        } else if (!dx.failed()) {
-            ui::SetWindowText(item(IDC_AZ_ANGLE), kNoAngle);
-        }
-        if (m_altAngleValid) {
-            DDX_Text(dx, IDC_ALT_ANGLE, m_altAngle);
-        } else if (!dx.failed()) {
-            ui::SetWindowText(item(IDC_ALT_ANGLE), kNoAngle);
-        }
-    }
+    // The angles are worked out from the counts, never read back. Qt repaints a display only when
+    // its text changes, so a refresh with the same numbers costs no painting.
+    if (!dx.saving()) ShowPosition(dx);
 
     DDX_Control(dx, IDC_INITIAL_ALIGN, m_initialAlignButton);
     DDX_Control(dx, IDC_ALIGN_I, m_alignIButton);
@@ -126,9 +133,18 @@ void CVantorAlign::DoDataExchange(DataExchange& dx) {
     DDX_Control(dx, IDC_STAR_I, m_starIList);
     DDX_Control(dx, IDC_STAR_II, m_starIIList);
     DDX_Control(dx, IDC_ALT_REFERENCE, m_altReferenceList);
-    DDX_Check(dx, IDC_STAR_I_ALIGNED, m_starIAligned);
-    DDX_Check(dx, IDC_STAR_II_ALIGNED, m_starIIAligned);
+    ExchangeCheck(dx, IDC_STAR_I_ALIGNED, m_starIAligned);
+    ExchangeCheck(dx, IDC_STAR_II_ALIGNED, m_starIIAligned);
     DDX_Text(dx, IDC_ALIGNMENT_ERROR, m_alignmentError);
+}
+
+void CVantorAlign::ExchangeCheck(DataExchange& dx, int id, int& checked) {
+    // A check box repaints itself (and the frame behind it) whenever its state is set, even to the
+    // state it shows: the refresh sets it only when that changes.
+    Button box;
+    box.Attach(item(id));
+    if (!dx.saving() && !dx.failed() && box.GetCheck() == checked) return;
+    DDX_Check(dx, id, checked);
 }
 
 void CVantorAlign::ComputeAngles() {
@@ -148,12 +164,23 @@ LRESULT CVantorAlign::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const align::AlignResults r = m_link.TakeResults();
         m_azCount = r.azCount;
         m_altCount = r.altCount;
+        // Live counts win over a loss taken in the same look: they come from the connection after it.
+        if (r.live) {
+            m_positionShown = true;
+        } else if (r.lost) {
+            m_positionShown = false;
+        }
         if (r.starIAcknowledged) m_starIAligned = 1;
         if (r.starIIAcknowledged) m_starIIAligned = 1;
         if (r.alignmentError) m_alignmentError = QString::fromLocal8Bit(*r.alignmentError);
         ComputeAngles();
         UpdateData(false);
-        if (wParam != 0) m_initialAlignButton.EnableWindow(true);
+        if (wParam != 0 || r.firstPosition) m_initialAlignButton.EnableWindow(true);
+        if (r.ended) {
+            // The user gave up on a lost connection: disconnected, as after Disconnect.
+            m_connectButton.SetWindowText(QStringLiteral("Connect"));
+            EnableAlignButtons(false);
+        }
     }
     return Dialog::WindowProc(message, wParam, lParam);
 }
@@ -170,6 +197,9 @@ void CVantorAlign::OnConnect() {
         m_link.Stop();
         m_connectButton.SetWindowText(QStringLiteral("Connect"));
         EnableAlignButtons(false);
+        m_positionShown = false;
+        DataExchange dx(this, false);
+        ShowPosition(dx);
         return;
     }
     m_link.Start(m_address);
@@ -192,7 +222,7 @@ void CVantorAlign::OnInitialAlign() {
     m_starIIAligned = 0;
     m_alignmentError.clear();
     m_link.QueueInitialAlign(m_azEncoderResolution, m_altEncoderResolution, reference * 90);
-    ComputeAngles();
+    // The angles keep their old values until the next update works them out with the new steps.
     UpdateData(false);
 }
 

@@ -40,8 +40,10 @@ public:
     static constexpr int IDC_STAR_II_ALIGNED = 1043;
     static constexpr int IDC_ALIGNMENT_ERROR = 1044;
 
-    // Shown in an angle display while the steps give no usable modulus.
-    static const QString kNoAngle;
+    // Shown in a count or angle display that holds no live number: the counts after Disconnect or a
+    // lost connection (until the next connection's first position), an angle whose steps give no
+    // usable modulus.
+    static const QString kNoValue;
 
     CVantorAlign();
     // Stops the link's worker and waits for it before anything it reports to goes away.
@@ -93,10 +95,16 @@ protected:
 
 private:
     void ComputeAngles();
+    // Writes the two counts and the two angles into their displays, or the dash where there is no number.
+    void ShowPosition(ui::DataExchange& dx);
+    void ExchangeCheck(ui::DataExchange& dx, int id, int& checked);
     void EnableAlignButtons(bool enable);
     // A refresh must not overwrite what the user is typing into a steps edit.
     bool KeepTypedSteps(int id, bool edited) const;
 
+    // The count and angle displays show numbers: at start-up ("0") and from a connection's first
+    // position; a dash after Disconnect and after a lost connection, so nothing looks live that is not.
+    bool m_positionShown = true;
     // An angle is shown only when its axis has a usable modulus.
     bool m_azAngleValid = true;
     bool m_altAngleValid = true;

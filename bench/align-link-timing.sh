@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the alignment link timing benchmark (loopback 127.0.0.50 only), printing:
-#   - the poll period with a unit that answers at once (the link waits five empty passes),
+#   - the poll period with a unit that answers at once (the next request is due 50 ms after a reply),
 #   - the round trip of requests that go out at once after a reply (R -> I -> T -> Q),
 #   - the repeat period of a request to a silent unit.
 # Usage: bench/align-link-timing.sh [build-dir]   (default build/bench)

@@ -205,7 +205,8 @@ asio::awaitable<bool> Unit::AnswerAlign(Peer& peer, const std::string& request, 
     ++*count;
     const std::string text = WithoutTerminator(request);
     if (options_.alignDropAfter >= 0 && *count > options_.alignDropAfter) co_return false;
-    if (options_.alignSilentAfter >= 0 && *count > options_.alignSilentAfter) {
+    if ((options_.alignSilentAfter >= 0 && *count > options_.alignSilentAfter) ||
+        (!text.empty() && options_.alignIgnore.find(text[0]) != std::string::npos)) {
         Log("align " + peer.name() + " <- " + Printable(text) + " (not answered)");
         co_return true;
     }

@@ -25,6 +25,9 @@ struct UnitOptions {
     int alignDropAfter = -1;      // answer this many requests per connection, then close it
     bool alignSplitReplies = false;  // send each reply in two parts with a pause between
     std::chrono::milliseconds alignSplitPause{50};
+    // Requests that start with one of these letters are never answered ("A": a unit that takes the
+    // star but never acknowledges it).
+    std::string alignIgnore;
 
     // When set, the applied configuration is read from this file at start and written to it at
     // every "set CONFIGURE".

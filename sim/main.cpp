@@ -3,6 +3,7 @@
 // (a flood of requests is logged at a steady rate, with a count of the lines left out).
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,11 @@ const char kUsage[] =
     "  --align-silent-after N   answer N requests per connection, then nothing\n"
     "  --align-drop-after N     answer N requests per connection, then close it\n"
     "  --align-split-reply MS   send every reply in two parts, MS apart\n"
-    "  --freeze AZ ALT          hold the encoders at these counts\n";
+    "  --align-ignore LETTERS   never answer requests that start with one of LETTERS (e.g. A)\n"
+    "  --freeze AZ ALT          hold the encoders at these counts\n"
+    "log:\n"
+    "  --log-times              start every log line with the monotonic clock in microseconds\n"
+    "                           (a reply's line is written just before the reply is sent)\n";
 
 bool Number(const char* text, long low, long high, long* out) {
     char* end = nullptr;
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
     sim::UnitOptions options;
     std::string address = "127.0.0.1";
     bool freeze = false;
+    bool logTimes = false;
     long freezeAz = 0, freezeAlt = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -117,6 +123,10 @@ int main(int argc, char** argv) {
             value(0, 600000, &n);
             options.alignSplitReplies = true;
             options.alignSplitPause = std::chrono::milliseconds(n);
+        } else if (arg == "--align-ignore" && i + 1 < argc) {
+            options.alignIgnore = argv[++i];
+        } else if (arg == "--log-times") {
+            logTimes = true;
         } else if (arg == "--freeze") {
             value(INT32_MIN, INT32_MAX, &freezeAz);
             value(INT32_MIN, INT32_MAX, &freezeAlt);
@@ -130,19 +140,27 @@ int main(int argc, char** argv) {
     // Nothing reads the program's request record: keep none.
     options.requestRecord = 0;
     std::mutex logMutex;
-    auto write = [&logMutex](const std::string& line) {
-        std::lock_guard lock(logMutex);
+    // One line of the log, the caller holding logMutex.
+    auto emit = [logTimes](const std::string& line) {
+        if (logTimes) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+            std::fprintf(stdout, "%lld ", static_cast<long long>(micros));
+        }
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     };
+    auto write = [&logMutex, &emit](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        emit(line);
+    };
     sim::LogLimiter limiter(1000, 100);
-    options.log = [&logMutex, &limiter](const std::string& line) {
+    options.log = [&logMutex, &limiter, &emit](const std::string& line) {
         std::lock_guard lock(logMutex);
         uint64_t leftOut = 0;
         if (!limiter.Allow(sim::LogLimiter::Clock::now(), &leftOut)) return;
-        if (leftOut > 0) std::fprintf(stdout, "(%llu log lines left out)\n", static_cast<unsigned long long>(leftOut));
-        std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
+        if (leftOut > 0) emit(std::string("(").append(std::to_string(leftOut)).append(" log lines left out)"));
+        emit(line);
     };
     std::signal(SIGPIPE, SIG_IGN);
     MakeRoomForDescriptors(options.maxConnections);

@@ -1,11 +1,14 @@
-// How quickly the Align page shows what the unit answers, and what the connected page costs while
-// nothing happens. Run by bench/align_latency.sh; loopback only.
+// How quickly the Align page shows what the unit answers, and what the page costs while nothing
+// happens. Run by bench/align_latency.sh; loopback only.
 //
-// Latency: the stand-in unit runs in this process and notes the moment it sends each position reply;
+// The unit is a separate vantor-sim process, so the CPU time of this process is the program's. vantor-sim
+// writes a log line stamped with the monotonic clock just before it sends each reply (--log-times);
 // the page notes the moment it has finished each refresh (members updated, controls rewritten). Each
-// refresh is paired with the latest reply sent before it (replies come about 60 ms apart, far more
-// than the latency).
-// CPU: the unit runs as a separate vantor-sim process, so /proc/self/stat counts only the program.
+// refresh is paired with the latest position reply sent before it (replies come about 50 ms apart,
+// far more than the latency).
+//
+// Phases, each `seconds` long: the page open and not connected; connected to a unit whose encoders
+// stand still (idle); connected to a unit whose encoders move (every refresh repaints the counts).
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +30,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "align/CVantorAlign.h"
 #include "net/Socket.h"
-#include "sim/Unit.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 
@@ -61,7 +63,17 @@ void RunFor(std::chrono::milliseconds time) {
     loop.exec();
 }
 
-// User plus system CPU time of a process, in seconds.
+// User plus system CPU time of this process (all its threads), in seconds, to the microsecond.
+double OwnCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User plus system CPU time of another process, in seconds (to the clock tick).
 double CpuSeconds(const std::string& statPath) {
     std::ifstream in(statPath);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -79,6 +91,48 @@ double CpuSeconds(const std::string& statPath) {
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+// vantor-sim on `address`, its log in a file read once it has ended.
+class SimProcess {
+public:
+    SimProcess(const std::string& address, const std::string& logPath, bool frozen) : logPath_(logPath) {
+        std::vector<const char*> args = {VANTOR_SIM_PROGRAM, "--address", address.c_str(), "--log-times"};
+        if (frozen) args.insert(args.end(), {"--freeze", "1234", "-567"});
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        char** argv = const_cast<char**>(args.data());
+        if (posix_spawn(&pid_, VANTOR_SIM_PROGRAM, &files, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&files);
+        if (pid_) RunFor(std::chrono::milliseconds(300));  // lets it start listening
+    }
+    ~SimProcess() { Stop(); }
+    bool running() const { return pid_ != 0; }
+    double CpuSeconds() const { return pid_ ? ::CpuSeconds("/proc/" + std::to_string(pid_) + "/stat") : 0; }
+    void Stop() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    // When each position reply was sent, from the log (call after Stop).
+    std::vector<Clock::time_point> PositionReplies() const {
+        std::vector<Clock::time_point> replies;
+        std::ifstream log(logPath_);
+        std::string line;
+        while (std::getline(log, line)) {
+            if (line.find("<- Q ->") == std::string::npos) continue;
+            replies.push_back(Clock::time_point(std::chrono::microseconds(std::atoll(line.c_str()))));
+        }
+        return replies;
+    }
+
+private:
+    std::string logPath_;
+    pid_t pid_ = 0;
+};
 
 std::unique_ptr<TimedPage> OpenPage(uint32_t address) {
     auto page = std::make_unique<TimedPage>();
@@ -100,94 +154,100 @@ double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[i];
 }
 
-int MeasureLatency(const std::string& address, uint32_t address32, int seconds) {
-    std::mutex mutex;
-    std::vector<Clock::time_point> replies;
-    sim::UnitOptions options;
-    options.log = [&](const std::string& line) {
-        if (line.find("<- Q ->") == std::string::npos) return;
-        std::lock_guard lock(mutex);
-        replies.push_back(Clock::now());  // logged just before the reply is sent
-    };
-    sim::Unit unit(options);
-    if (!unit.Start(address)) {
-        std::fprintf(stderr, "align_latency: cannot serve on %s: %s\n", address.c_str(), unit.error().c_str());
-        return 1;
+// The program's and the unit's CPU use over `seconds` of running the event loop.
+void MeasureCpu(const char* what, const SimProcess& sim, int seconds) {
+    const double cpu0 = OwnCpuSeconds();
+    const double sim0 = sim.CpuSeconds();
+    const Clock::time_point t0 = Clock::now();
+    RunFor(std::chrono::seconds(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = OwnCpuSeconds() - cpu0;
+    const double simCpu = sim.CpuSeconds() - sim0;
+    std::printf("CPU %-30s program %.2f%% of one core (%.3f s in %.1f s); vantor-sim %.2f%%\n", what,
+                100.0 * cpu / wall, cpu, wall, 100.0 * simCpu / wall);
+}
+
+// Pairs each refresh with the latest position reply sent before it; microseconds.
+std::vector<double> Latencies(const std::vector<Clock::time_point>& shown,
+                              const std::vector<Clock::time_point>& replies) {
+    std::vector<double> latencies;
+    for (Clock::time_point s : shown) {
+        auto it = std::upper_bound(replies.begin(), replies.end(), s);
+        if (it == replies.begin()) continue;
+        latencies.push_back(std::chrono::duration<double, std::micro>(s - *std::prev(it)).count());
+    }
+    return latencies;
+}
+
+// One connected phase: CPU while connected, and the refresh times of the phase.
+bool ConnectedPhase(const char* what, const std::string& address, uint32_t address32, bool frozen,
+                    int seconds, const std::string& logPath, std::vector<double>* latencies,
+                    size_t* replyCount, double* replyPeriod) {
+    SimProcess sim(address, logPath, frozen);
+    if (!sim.running()) {
+        std::fprintf(stderr, "align_latency: cannot start %s\n", VANTOR_SIM_PROGRAM);
+        return false;
     }
     auto page = OpenPage(address32);
     if (!Connect(*page)) {
-        std::fprintf(stderr, "align_latency: the page did not connect\n");
-        return 1;
+        std::fprintf(stderr, "align_latency: the page did not connect to vantor-sim\n");
+        return false;
     }
-    RunFor(std::chrono::seconds(seconds));
+    RunFor(std::chrono::milliseconds(500));
+    page->refreshes.clear();
+    MeasureCpu(what, sim, seconds);
     const std::vector<Clock::time_point> shown = page->refreshes;
     page.reset();  // stops the worker and waits for it
-    unit.Stop();
-
-    std::vector<double> latencies;  // microseconds
-    {
-        std::lock_guard lock(mutex);
-        for (Clock::time_point s : shown) {
-            auto it = std::upper_bound(replies.begin(), replies.end(), s);
-            if (it == replies.begin()) continue;
-            latencies.push_back(std::chrono::duration<double, std::micro>(s - *std::prev(it)).count());
-        }
-    }
-    if (std::getenv("ALIGN_LATENCY_LIST"))
-        for (size_t i = 0; i < latencies.size(); ++i) std::printf("  %zu: %.0f us\n", i, latencies[i]);
-    std::sort(latencies.begin(), latencies.end());
-    double period = 0;
+    sim.Stop();
+    const std::vector<Clock::time_point> replies = sim.PositionReplies();
+    const std::vector<double> l = Latencies(shown, replies);
+    latencies->insert(latencies->end(), l.begin(), l.end());
+    *replyCount += replies.size();
     if (replies.size() > 1)
-        period = std::chrono::duration<double, std::milli>(replies.back() - replies.front()).count() /
-                 static_cast<double>(replies.size() - 1);
-    std::printf("reply-to-display latency over %zu refreshes (%d s, %zu position replies, one every %.1f ms):\n",
-                latencies.size(), seconds, replies.size(), period);
-    std::printf("  median %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n", Percentile(latencies, 0.5),
-                Percentile(latencies, 0.9), Percentile(latencies, 0.99), latencies.empty() ? 0.0 : latencies.back());
-    return latencies.empty() ? 1 : 0;
+        *replyPeriod = std::chrono::duration<double, std::milli>(replies.back() - replies.front()).count() /
+                       static_cast<double>(replies.size() - 1);
+    return true;
 }
 
-int MeasureIdleCpu(const std::string& address, uint32_t address32, int seconds) {
-    const char* simArgs[] = {VANTOR_SIM_PROGRAM, "--address", address.c_str(), nullptr};
-    pid_t sim = 0;
-    // Its log goes nowhere: the measurement is about this process.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&sim, VANTOR_SIM_PROGRAM, &files, nullptr, const_cast<char**>(simArgs), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        std::fprintf(stderr, "align_latency: cannot start %s\n", VANTOR_SIM_PROGRAM);
-        return 1;
+int Measure(const std::string& address, uint32_t address32, int seconds, const std::string& logDir) {
+    {
+        SimProcess sim(address, logDir + "/idle.log", true);
+        if (!sim.running()) {
+            std::fprintf(stderr, "align_latency: cannot start %s\n", VANTOR_SIM_PROGRAM);
+            return 1;
+        }
+        auto page = OpenPage(address32);
+        MeasureCpu("page open, not connected:", sim, seconds);
     }
-    RunFor(std::chrono::milliseconds(300));  // lets the unit start listening
+    const struct {
+        const char* what;
+        bool frozen;
+        const char* log;
+        const char* latencyOf;
+    } phases[] = {{"connected, nothing moving:", true, "/frozen.log", "nothing moving"},
+                  {"connected, encoders moving:", false, "/moving.log", "encoders moving"}};
+    std::vector<double> latencies[3];  // microseconds: each phase, then both
+    size_t replies[2] = {};
+    double period = 0;
+    for (int i = 0; i < 2; ++i)
+        if (!ConnectedPhase(phases[i].what, address, address32, phases[i].frozen, seconds, logDir + phases[i].log,
+                            &latencies[i], &replies[i], &period))
+            return 1;
+    latencies[2] = latencies[0];
+    latencies[2].insert(latencies[2].end(), latencies[1].begin(), latencies[1].end());
 
-    auto page = OpenPage(address32);
-    const auto measure = [&](const char* what) {
-        const double cpu0 = CpuSeconds("/proc/self/stat");
-        const double sim0 = CpuSeconds("/proc/" + std::to_string(sim) + "/stat");
-        const Clock::time_point t0 = Clock::now();
-        RunFor(std::chrono::seconds(seconds));
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double cpu = CpuSeconds("/proc/self/stat") - cpu0;
-        const double simCpu = CpuSeconds("/proc/" + std::to_string(sim) + "/stat") - sim0;
-        std::printf("CPU %-28s program %.2f%% of one core (%.2f s in %.1f s); vantor-sim %.2f%%\n", what,
-                    100.0 * cpu / wall, cpu, wall, 100.0 * simCpu / wall);
-    };
-    measure("page open, not connected:");
-    int result = 0;
-    if (Connect(*page)) {
-        RunFor(std::chrono::milliseconds(500));
-        measure("connected and idle:");
-    } else {
-        std::fprintf(stderr, "align_latency: the page did not connect to vantor-sim\n");
-        result = 1;
+    if (std::getenv("ALIGN_LATENCY_LIST"))
+        for (size_t i = 0; i < latencies[2].size(); ++i) std::printf("  %zu: %.0f us\n", i, latencies[2][i]);
+    std::printf("reply-to-display latency (a position reply every %.1f ms; while nothing moves the page is\n"
+                "refreshed only every few replies):\n", period);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<double>& l = latencies[i];
+        std::sort(l.begin(), l.end());
+        std::printf("  %-16s %4zu refreshes: median %.0f us, p90 %.0f us, p99 %.0f us, max %.0f us\n",
+                    i < 2 ? phases[i].latencyOf : "both", l.size(), Percentile(l, 0.5), Percentile(l, 0.9),
+                    Percentile(l, 0.99), l.empty() ? 0.0 : l.back());
     }
-    page.reset();
-    kill(sim, SIGTERM);
-    waitpid(sim, nullptr, 0);
-    return result;
+    return latencies[0].empty() || latencies[1].empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -213,8 +273,12 @@ int main(int argc, char** argv) {
         ++failures;
         return ui::IDCANCEL;
     });
-    int result = MeasureLatency(address, address32, seconds);
-    result += MeasureIdleCpu(address, address32, seconds);
+    // The unit's log is written between its time stamp and its reply, so it goes to memory where a
+    // write never waits for a disk.
+    QTemporaryDir shmLogs(QStringLiteral("/dev/shm/align_latency-XXXXXX"));
+    QTemporaryDir diskLogs;
+    const QTemporaryDir& logs = shmLogs.isValid() ? shmLogs : diskLogs;
+    int result = Measure(address, address32, seconds, logs.path().toStdString());
     if (failures) std::fprintf(stderr, "align_latency: %d connection failures\n", failures);
     return result + failures;
 }

@@ -1,7 +1,6 @@
 #include "align/AlignLink.h"
 
 #include <arpa/inet.h>
-#include <sys/resource.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "align/StarCatalogue.h"
+#include "sim/Unit.h"
 #include "support/Loopback.h"
 
 using namespace std::chrono_literals;
@@ -42,13 +42,6 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds timeout) {
     return true;
 }
 
-std::chrono::microseconds ProcessCpuTime() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto time = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
-    return time(usage.ru_utime) + time(usage.ru_stime);
-}
-
 size_t OpenDescriptors() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -57,10 +50,12 @@ size_t OpenDescriptors() {
 
 // A scripted stand-in for the unit's alignment service: it splits what it receives into requests
 // ("Q" and "E" are one byte, the others end in CR), records them, and answers each with what the
-// script returns (nothing when the script returns an empty text). It serves one connection at a time.
+// script returns (nothing when the script returns an empty text; kReset resets the connection). It
+// serves one connection at a time.
 class FakeUnit {
 public:
     using Script = std::function<std::string(const std::string& request)>;
+    static constexpr const char* kReset = "\x01reset";
 
     explicit FakeUnit(Script script) : script_(std::move(script)) {
         listener_ = testing_support::ListenOn(testing_support::kAlignWorkerTestAddress, AlignLink::kPort);
@@ -152,6 +147,13 @@ private:
                     requests_.push_back(request);
                 }
                 std::string reply = script_(request);
+                if (reply == kReset) {
+                    linger abort{1, 0};  // closing now sends a reset instead of an orderly end
+                    ::setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                    ::close(peer_);
+                    peer_ = -1;
+                    break;
+                }
                 if (!reply.empty()) ::send(peer_, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
         }
@@ -169,8 +171,9 @@ private:
     std::chrono::milliseconds firstRequestDelay_{-1};
 };
 
-// The Align page as the worker sees it: records what it is told and answers the failure box as
-// the test says.
+// The Align page as the worker sees it: records what it is told, answers the failure box as the test
+// says, and takes the link's results when an update was posted, as the page does while handling the
+// update message (here on the test's thread, in Pump()).
 class FakePage : public align::AlignLinkClient {
 public:
     std::function<int(std::stop_token)> answer = [](std::stop_token) { return 2; };
@@ -178,6 +181,7 @@ public:
     void PostUpdate(int wParam) override {
         std::lock_guard lock(mutex_);
         posts_.push_back(wParam);
+        updatePosted_ = true;
     }
     void SetConnectButtonText(const std::string& text) override {
         std::lock_guard lock(mutex_);
@@ -187,8 +191,29 @@ public:
         {
             std::lock_guard lock(mutex_);
             ++prompts_;
+            promptTimes_.push_back(std::chrono::steady_clock::now());
         }
         return answer(stop);
+    }
+
+    // Handles a posted update: takes the results and keeps what they said.
+    void Pump(AlignLink& link) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!std::exchange(updatePosted_, false)) return;
+        }
+        const align::AlignResults r = link.TakeResults();
+        std::lock_guard lock(mutex_);
+        taken_.push_back(r);
+    }
+    // Pumps until `done` or the time-out; true when done.
+    bool WaitUntil(AlignLink& link, const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
+        return ::WaitUntil(
+            [&] {
+                Pump(link);
+                return done();
+            },
+            timeout);
     }
 
     std::vector<int> Posts() {
@@ -203,12 +228,29 @@ public:
         std::lock_guard lock(mutex_);
         return prompts_;
     }
+    std::vector<std::chrono::steady_clock::time_point> PromptTimes() {
+        std::lock_guard lock(mutex_);
+        return promptTimes_;
+    }
+    // Every set of results taken so far.
+    std::vector<align::AlignResults> Taken() {
+        std::lock_guard lock(mutex_);
+        return taken_;
+    }
+    // Whether any results taken so far satisfy `what`.
+    bool Saw(const std::function<bool(const align::AlignResults&)>& what) {
+        std::lock_guard lock(mutex_);
+        return std::any_of(taken_.begin(), taken_.end(), what);
+    }
 
 private:
     std::mutex mutex_;
     std::vector<int> posts_;
+    bool updatePosted_ = false;
     std::vector<std::string> buttonTexts_;
     int prompts_ = 0;
+    std::vector<std::chrono::steady_clock::time_point> promptTimes_;
+    std::vector<align::AlignResults> taken_;
 };
 
 // A box the user never answers: it goes only when the worker is told to stop.
@@ -242,30 +284,79 @@ TEST(AlignLink, PollsAtOnceAndAnnouncesTheFirstPositionOncePerConnection) {
     AlignLink link(page);
     ASSERT_TRUE(link.Start(UnitAddress()));
     EXPECT_FALSE(link.Start(UnitAddress())) << "a second worker while busy";
-    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= 4; }, 3s));
+    ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Taken().size() >= 3; }));
 
     EXPECT_EQ(unit.Requests().front(), "Q");
     EXPECT_LT(unit.FirstRequestDelay(), 40ms) << "the first Q waits for no countdown";
     EXPECT_EQ(page.ButtonTexts(), std::vector<std::string>{"Disconnect"});
     std::vector<int> posts = page.Posts();
-    EXPECT_EQ(posts[0], 0);
-    EXPECT_EQ(posts[1], 1);
+    EXPECT_EQ(posts[0], 1) << "the first position enables Initial Align";
     EXPECT_EQ(std::count(posts.begin(), posts.end(), 1), 1);
-    align::AlignResults results = link.TakeResults();
-    EXPECT_EQ(results.azCount, 120);
-    EXPECT_EQ(results.altCount, -45);
+    std::vector<align::AlignResults> taken = page.Taken();
+    EXPECT_TRUE(taken[0].firstPosition);
+    EXPECT_FALSE(taken[1].firstPosition);
+    EXPECT_EQ(taken[1].azCount, 120);
+    EXPECT_EQ(taken[1].altCount, -45);
+    EXPECT_TRUE(taken[1].live);
     EXPECT_EQ(unit.Connections(), 1);
 
-    // The next connection announces its first position again.
+    // After Disconnect the counts are no longer live; the next connection announces its first
+    // position again.
     link.Stop();
     EXPECT_FALSE(link.Running());
+    EXPECT_FALSE(link.TakeResults().live);
     ASSERT_TRUE(WaitUntil([&] { return !link.Busy(); }, 1s));
     size_t before = page.Posts().size();
     ASSERT_TRUE(link.Start(UnitAddress()));
-    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= before + 2; }, 3s));
+    ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Posts().size() >= before + 2; }));
     posts = page.Posts();
+    EXPECT_EQ(posts[before], 1);
     EXPECT_EQ(std::count(posts.begin(), posts.end(), 1), 2);
     EXPECT_EQ(unit.Connections(), 2);
+}
+
+TEST(AlignLink, AtMostOneUpdateIsOnItsWay) {
+    FakeUnit unit(Counts);
+    FakePage page;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    // The page does not get round to the update: the unit answers on, and nothing more is posted.
+    ASSERT_TRUE(WaitUntil([&] { return unit.Count("Q") >= 6; }, 3s));
+    EXPECT_EQ(page.Posts(), std::vector<int>{1});
+    // Taking the results lets the next update go, and it still carries the latest counts.
+    align::AlignResults r = link.TakeResults();
+    EXPECT_TRUE(r.firstPosition);
+    EXPECT_EQ(r.azCount, 120);
+    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() == 2; }, 3s));
+    EXPECT_EQ(page.Posts()[1], 0);
+}
+
+TEST(AlignLink, NewsIsPostedAtOnceARepeatedPositionOnlyNowAndThen) {
+    const struct {
+        const char* what;
+        bool moving;
+        size_t fewest, most;  // updates taken in one second
+    } cases[] = {
+        {"counts that change: every position", true, 10, 25},
+        {"the same counts again: now and then", false, 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> az{0};
+        FakeUnit unit([&](const std::string& request) {
+            if (request != "Q") return std::string();
+            return std::to_string(c.moving ? ++az : 0) + " 0\r";
+        });
+        FakePage page;
+        AlignLink link(page);
+        ASSERT_TRUE(link.Start(UnitAddress()));
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return !page.Taken().empty(); }));
+        const size_t before = page.Taken().size();
+        page.WaitUntil(link, [] { return false; }, 1s);
+        const size_t taken = page.Taken().size() - before;
+        EXPECT_GE(taken, c.fewest);
+        EXPECT_LE(taken, c.most);
+    }
 }
 
 TEST(AlignLink, RepeatsTheRequestWhileTheUnitIsSilent) {
@@ -420,7 +511,8 @@ TEST(AlignLink, EndsPromptlyInEveryPhase) {
         ASSERT_TRUE(link->Start(UnitAddress()));
         bool reached = true;
         if (c.phase == kConnecting) std::this_thread::sleep_for(100ms);
-        if (c.phase == kPolling) reached = WaitUntil([&] { return page.Posts().size() >= 2; }, 3s);
+        if (c.phase == kPolling)
+            reached = WaitUntil([&] { return unit->Count("Q") >= 2 && !page.Posts().empty(); }, 3s);
         if (c.phase == kFailureBox) reached = WaitUntil([&] { return page.Prompts() == 1; }, 3s);
         ASSERT_TRUE(reached);
         ASSERT_TRUE(link->Busy());
@@ -443,26 +535,143 @@ TEST(AlignLink, EndsPromptlyInEveryPhase) {
     }
 }
 
-TEST(AlignLink, ABrokenConnectionKeepsTheLinkUpUntilDisconnect) {
-    std::atomic<int> answered{0};
-    auto unit = std::make_unique<FakeUnit>([&](const std::string&) {
-        return answered++ == 0 ? std::string("7 8\r") : std::string();
-    });
+// The stand-in unit on this program's address, with the fault switches a test asks for.
+std::unique_ptr<sim::Unit> StandIn(sim::UnitOptions options) {
+    auto unit = std::make_unique<sim::Unit>(std::move(options));
+    EXPECT_TRUE(unit->Start(testing_support::kAlignWorkerTestAddress)) << unit->error();
+    return unit;
+}
+
+TEST(AlignLink, ASlowUnitThatNeverAnswersTheStarNeverTicksIt) {
+    sim::UnitOptions options;
+    options.alignLatency = 100ms;  // slower than the 60 ms repeat: "Q" goes out twice
+    options.alignIgnore = "A";
+    auto unit = StandIn(options);
     FakePage page;
     AlignLink link(page);
+    ASSERT_TRUE(link.QueueStar(0, 0));
     ASSERT_TRUE(link.Start(UnitAddress()));
-    ASSERT_TRUE(WaitUntil([&] { return page.Posts().size() >= 2; }, 3s));
-    unit.reset();  // the unit goes away
-    std::this_thread::sleep_for(50ms);
-    // A closed connection always polls as readable; the worker must still pause between passes.
-    auto cpu = ProcessCpuTime();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(ProcessCpuTime() - cpu, 150ms) << "the worker spins on the closed connection";
-    EXPECT_TRUE(link.Running());
-    EXPECT_EQ(link.TakeResults().azCount, 7);
-    auto start = std::chrono::steady_clock::now();
-    link.StopAndWait();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    const auto stars = [&] {
+        std::vector<std::string> r = unit->AlignRequests();
+        return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q[0] == 'A'; });
+    };
+    ASSERT_TRUE(page.WaitUntil(link, [&] { return stars() >= 5; }, 5s));
+    // Late answers to the repeated "Q" arrived after the A message: none of them acknowledges it.
+    const std::vector<std::string> requests = unit->AlignRequests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0], "Q");
+    EXPECT_EQ(requests[1], "Q") << "the unit was slow enough to be asked twice";
+    EXPECT_FALSE(page.Saw([](const align::AlignResults& r) { return r.starIAcknowledged; }));
+    EXPECT_EQ(link.Snapshot().alignedStars, 0u);
+    EXPECT_EQ(link.Snapshot().state, align::kAlignStar);
+    EXPECT_EQ(page.Prompts(), 0);
+}
+
+TEST(AlignLink, ALostUnitBringsTheFailureBoxAndRetryConnectsAgain) {
+    enum Fault { kDropped, kReset, kSilent };
+    const struct {
+        const char* what;
+        Fault fault;
+        std::chrono::milliseconds earliest, latest;  // from the unit's last answer to the box
+    } cases[] = {
+        {"the unit closes the connection", kDropped, 0ms, 1000ms},
+        {"the unit resets the connection", kReset, 0ms, 1000ms},
+        {"the unit falls silent", kSilent, AlignLink::kReplyTimeout - 100ms, AlignLink::kReplyTimeout + 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Three answers on each connection, then the fault.
+        std::mutex mutex;
+        std::chrono::steady_clock::time_point lastAnswer;
+        int standInConnections = 0;
+        std::unique_ptr<sim::Unit> standIn;
+        std::unique_ptr<FakeUnit> fake;
+        if (c.fault == kReset) {
+            auto answered = std::make_shared<int>(0);
+            fake = std::make_unique<FakeUnit>([&, answered](const std::string&) -> std::string {
+                if (++*answered % 4 == 0) return FakeUnit::kReset;
+                std::lock_guard lock(mutex);
+                lastAnswer = std::chrono::steady_clock::now();
+                return "1 2\r";
+            });
+        } else {
+            sim::UnitOptions options;
+            (c.fault == kDropped ? options.alignDropAfter : options.alignSilentAfter) = 3;
+            options.log = [&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                if (line.ends_with(" connected")) ++standInConnections;
+                if (line.find(" -> ") != std::string::npos) lastAnswer = std::chrono::steady_clock::now();
+            };
+            standIn = StandIn(options);
+        }
+        const auto connections = [&] {
+            std::lock_guard lock(mutex);
+            return standIn ? standInConnections : fake->Connections();
+        };
+
+        FakePage page;
+        std::atomic<int> boxes{0};
+        std::atomic<bool> retry{false};
+        std::chrono::steady_clock::duration delay{};  // from the last answer to the first box
+        // The first box is answered with Retry once the test has looked at the page, the second with Cancel.
+        page.answer = [&](std::stop_token stop) {
+            if (++boxes > 1) return 2;
+            {
+                std::lock_guard lock(mutex);
+                delay = std::chrono::steady_clock::now() - lastAnswer;
+            }
+            WaitUntil([&] { return retry.load() || stop.stop_requested(); }, 10s);
+            return AlignLink::kRetry;
+        };
+        AlignLink link(page);
+        ASSERT_TRUE(link.Start(UnitAddress()));
+        const auto timeout = AlignLink::kReplyTimeout * 3;
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return boxes >= 1; }, timeout));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_GE(delay, c.earliest);
+            EXPECT_LE(delay, c.latest);
+        }
+        // The page hears of the loss: the counts are no longer live.
+        const auto lost = [](const align::AlignResults& r) { return r.lost; };
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw(lost); }));
+        EXPECT_FALSE(page.Taken().back().live);
+        EXPECT_TRUE(link.Busy()) << "the link waits for the answer to the box";
+
+        // Retry connects again, and that connection announces its first position again.
+        retry = true;
+        const auto firstPositions = [&] {
+            const std::vector<align::AlignResults> taken = page.Taken();
+            const auto first = [](const align::AlignResults& r) { return r.firstPosition; };
+            return std::count_if(taken.begin(), taken.end(), first);
+        };
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return firstPositions() == 2; }, timeout));
+        EXPECT_EQ(connections(), 2);
+        EXPECT_TRUE(page.Taken().back().live);
+        EXPECT_EQ(page.ButtonTexts(), (std::vector<std::string>{"Disconnect", "Disconnect"}));
+
+        // The second loss is cancelled: the link ends, disconnected.
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return !link.Busy(); }, timeout));
+        EXPECT_EQ(boxes, 2);
+        const auto ended = [](const align::AlignResults& r) { return r.ended; };
+        ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Saw(ended); }));
+        EXPECT_FALSE(page.Taken().back().live);
+    }
+}
+
+TEST(AlignLink, DisconnectWhileTheLostUnitBoxIsOpenIsNoGivingUp) {
+    FakeUnit unit([](const std::string&) { return std::string(FakeUnit::kReset); });
+    FakePage page;
+    page.answer = UnansweredBox;
+    AlignLink link(page);
+    ASSERT_TRUE(link.Start(UnitAddress()));
+    ASSERT_TRUE(page.WaitUntil(link, [&] { return page.Prompts() == 1; }));
+    link.Stop();
+    ASSERT_TRUE(page.WaitUntil(link, [&] { return !link.Busy(); }, 1s));
+    link.TakeResults();
+    EXPECT_FALSE(page.Saw([](const align::AlignResults& r) { return r.ended; }))
+        << "the page has disconnected itself; nothing is left to report";
+    EXPECT_EQ(page.Prompts(), 1);
 }
 
 }  // namespace

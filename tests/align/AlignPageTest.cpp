@@ -1,18 +1,27 @@
 // The Align page against the stand-in unit on its own loopback address: connecting, the live display,
 // the alignment sequence on the wire, the remembered choices, the button states, typing while the
-// display refreshes, unusable steps, connection failures and the page going away at awkward moments.
+// display refreshes, unusable steps, connection failures, a lost or flooding unit and the page going
+// away at awkward moments.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -210,6 +219,9 @@ TEST_F(AlignPageTest, StoredChoicesAndStepsSelectAtStart) {
         } else {
             EXPECT_EQ(Text(c.id), QString::fromUtf8(c.want));
         }
+        // The angles are worked out only from a position the unit sent, whatever the steps.
+        EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "0");
+        EXPECT_EQ(Text(CVantorAlign::IDC_ALT_ANGLE), "0");
         page.reset();
     }
 }
@@ -401,8 +413,8 @@ TEST_F(AlignPageTest, UnusableStepsShowNoAngle) {
         page->OnInitialAlign();  // reads the steps and takes the moduli from them
         page->PostMessage(CVantorAlign::WM_ALIGN_UPDATE, 0);
         ASSERT_TRUE(Refreshes(1));
-        EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE) != CVantorAlign::kNoAngle, c.azShown);
-        EXPECT_EQ(Text(CVantorAlign::IDC_ALT_ANGLE) != CVantorAlign::kNoAngle, c.altShown);
+        EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE) != CVantorAlign::kNoValue, c.azShown);
+        EXPECT_EQ(Text(CVantorAlign::IDC_ALT_ANGLE) != CVantorAlign::kNoValue, c.altShown);
     }
     EXPECT_EQ(boxes_.count(), 0) << "an angle display without a number is never read back";
 }
@@ -515,6 +527,222 @@ TEST_F(AlignPageTest, ThePageCanGoAtAnyMomentOfTheLink) {
         std::lock_guard lock(logMutex);
         log.clear();
     }
+}
+
+const int kPositionIds[] = {CVantorAlign::IDC_AZ_COUNT, CVantorAlign::IDC_ALT_COUNT, CVantorAlign::IDC_AZ_ANGLE,
+                            CVantorAlign::IDC_ALT_ANGLE};
+
+TEST_F(AlignPageTest, AfterDisconnectTheCountsAndAnglesShowDashesUntilTheNextFirstPosition) {
+    StartUnit();
+    unit->FreezeEncoders(100, 0);
+    Open();
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+
+    Click(Button(CVantorAlign::IDC_CONNECT));  // Disconnect
+    for (int id : kPositionIds) EXPECT_EQ(Text(id), CVantorAlign::kNoValue) << id;
+    QTest::qWait(150);  // updates still on their way change nothing
+    for (int id : kPositionIds) EXPECT_EQ(Text(id), CVantorAlign::kNoValue) << id;
+
+    Click(Button(CVantorAlign::IDC_CONNECT));  // Connect: no position of this connection yet
+    for (int id : kPositionIds) EXPECT_EQ(Text(id), CVantorAlign::kNoValue) << id;
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+    EXPECT_EQ(Text(CVantorAlign::IDC_ALT_COUNT), "0");
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "3.6");
+    EXPECT_EQ(Text(CVantorAlign::IDC_ALT_ANGLE), "0");
+
+    // Reading the page while it shows dashes takes nothing from them and refuses nothing.
+    Click(Button(CVantorAlign::IDC_CONNECT));
+    page->m_azCount = 7;
+    ASSERT_TRUE(page->UpdateData(true));
+    EXPECT_EQ(page->m_azCount, 7);
+    EXPECT_EQ(boxes_.count(), 0);
+}
+
+TEST_F(AlignPageTest, ALostConnectionShowsTheBoxAndDashesRetryReconnectsCancelDisconnects) {
+    sim::UnitOptions options;
+    options.alignDropAfter = 3;  // each connection: three answers, then the unit closes it
+    StartUnit(options);
+    unit->FreezeEncoders(100, 0);
+    Open();
+    std::vector<QString> shownWithTheBox;
+    std::vector<QString> buttonWithTheBox;
+    const auto lookAtThePage = [&] {
+        for (int id : kPositionIds) shownWithTheBox.push_back(Text(id));
+        buttonWithTheBox.push_back(Text(CVantorAlign::IDC_CONNECT));
+    };
+    boxes_.Script({IDRETRY});
+    boxes_.OnNextBox(lookAtThePage);
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return boxes_.count() == 1; }));
+    EXPECT_EQ(shownWithTheBox, std::vector<QString>(4, CVantorAlign::kNoValue)) << "the last numbers are not live";
+    EXPECT_EQ(buttonWithTheBox, std::vector<QString>{"Disconnect"}) << "the button still ends the link";
+    const auto box = boxes_.boxes().front();
+    EXPECT_EQ(box.text, kConnectionError);
+    EXPECT_EQ(box.caption, "Connection Error");
+    EXPECT_EQ(box.style, MB_RETRYCANCEL | MB_ICONERROR);
+
+    // Retry: the next connection's first position shows numbers again.
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "3.6");
+    EXPECT_EQ(AlignButtons(), (std::vector<bool>{true, false, false}));
+
+    // Cancel at the next loss: disconnected, as after Disconnect.
+    ASSERT_TRUE(WaitUntil([&] { return boxes_.count() == 2 && !page->link().Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_CONNECT) == "Connect"; }));
+    EXPECT_EQ(AlignButtons(), (std::vector<bool>{false, false, false}));
+    for (int id : kPositionIds) EXPECT_EQ(Text(id), CVantorAlign::kNoValue) << id;
+    EXPECT_EQ(LogCount(" connected"), 2);
+
+    // The button means Connect again.
+    Click(Button(CVantorAlign::IDC_CONNECT));
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+    EXPECT_EQ(Text(CVantorAlign::IDC_CONNECT), "Disconnect");
+}
+
+TEST_F(AlignPageTest, InitialAlignKeepsTheOldAnglesUntilTheNextUpdate) {
+    sim::UnitOptions options;
+    options.alignSilentAfter = 1;  // one position, then nothing: no update comes by itself
+    StartUnit(options);
+    unit->FreezeEncoders(100, 0);
+    Open();
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_ANGLE) == "3.6"; }));
+
+    Retype(EditBox(CVantorAlign::IDC_AZ_STEPS), "5000");
+    Click(Button(CVantorAlign::IDC_INITIAL_ALIGN));
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "3.6");
+    QTest::qWait(100);
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "3.6");
+
+    // The next update works the angles out with the new steps.
+    page->PostMessage(CVantorAlign::WM_ALIGN_UPDATE, 0);
+    ASSERT_TRUE(Refreshes(1));
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_ANGLE), "7.2");
+}
+
+// Counts the paint events of a widget and its children.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* top) {
+        top->installEventFilter(this);
+        for (QWidget* w : top->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    std::vector<std::string> painted;  // class and text of each widget painted
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            auto* w = qobject_cast<QWidget*>(o);
+            const std::string text = WindowText(w).toStdString();
+            painted.push_back(std::string(o->metaObject()->className()) + " \"" + text + "\"");
+        }
+        return false;
+    }
+};
+
+TEST_F(AlignPageTest, ARefreshRepaintsOnlyWhatChanged) {
+    StartUnit();
+    unit->FreezeEncoders(100, 0);
+    Open();
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "100"; }));
+    ASSERT_TRUE(Refreshes(2));
+
+    PaintCounter paints(page.get());
+    ASSERT_TRUE(Refreshes(5));
+    EXPECT_EQ(paints.painted, std::vector<std::string>{}) << "nothing changed, nothing is painted";
+
+    unit->FreezeEncoders(101, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "101"; }));
+    ASSERT_TRUE(Refreshes(2));
+    const auto painted = [&](const std::string& what) {
+        return std::count(paints.painted.begin(), paints.painted.end(), what);
+    };
+    EXPECT_GE(painted("QLabel \"101\""), 1);
+    EXPECT_GE(painted("QLabel \"3.636\""), 1);
+    EXPECT_EQ(painted("QLabel \"0\""), 0) << "the altitude displays did not change";
+    EXPECT_EQ(painted("QCheckBox \"\""), 0);
+}
+
+// A peer on the alignment port that sends position replies as fast as it can, whatever it is asked.
+class FloodingUnit {
+public:
+    explicit FloodingUnit(std::chrono::milliseconds duration) : duration_(duration) {
+        listener_ = testing_support::ListenOn(testing_support::kAlignPageTestAddress, align::AlignLink::kPort);
+        thread_ = std::thread([this] { Flood(); });
+    }
+    ~FloodingUnit() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    bool done() const { return done_; }
+    long long sent() const { return sent_; }
+
+private:
+    void Flood() {
+        std::string burst;
+        while (burst.size() < 60000) burst += "1234 5678\r";
+        pollfd p{listener_, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 10) <= 0) {
+        }
+        const int peer = stop_ ? -1 : ::accept(listener_, nullptr, nullptr);
+        const auto end = std::chrono::steady_clock::now() + duration_;
+        while (peer >= 0 && !stop_ && std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::send(peer, burst.data(), burst.size(), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent_ += n;
+        }
+        if (peer >= 0) ::close(peer);
+        done_ = true;
+    }
+
+    std::chrono::milliseconds duration_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<long long> sent_{0};
+    std::thread thread_;
+};
+
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(AlignPageTest, AFloodingUnitNeitherGrowsTheProgramNorBlocksTheWindow) {
+    FloodingUnit flood(std::chrono::seconds(5));
+    Open();
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitUntil([&] { return Text(CVantorAlign::IDC_AZ_COUNT) == "1234"; }));
+    QTest::qWait(200);
+    const long before = ResidentKiB();
+
+    // The UI thread's pulse: a timer that should fire every 10 ms.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.elapsed();
+    qint64 longestGap = 0;
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    pulse.start(10);
+    ASSERT_TRUE(WaitUntil([&] { return flood.done(); }, 10000));
+    pulse.stop();
+    const long after = ResidentKiB();
+
+    EXPECT_GT(flood.sent(), 1000000) << "the peer did flood";
+    EXPECT_LT(after - before, 8 * 1024) << "KiB grown while flooded";
+    EXPECT_LT(longestGap, 50) << "ms the window did not respond";
+    EXPECT_GT(page->refreshes(), 2);
+    EXPECT_LT(page->refreshes(), 5 * 40) << "updates are merged, not one per receive";
+    EXPECT_EQ(Text(CVantorAlign::IDC_AZ_COUNT), "1234");
 }
 
 }  // namespace

@@ -200,6 +200,17 @@ TEST(SimAlign, FaultSwitches) {
         AlignClient again;  // the unit itself goes on serving
         EXPECT_TRUE(again.Ask("Q"));
     }
+    {
+        SCOPED_TRACE("star messages never answered");
+        sim::UnitOptions o;
+        o.alignIgnore = "A";
+        sim::Unit unit(o);
+        ASSERT_TRUE(unit.Start(kAddress)) << unit.error();
+        unit.FreezeEncoders(3, 4);
+        AlignClient client;
+        EXPECT_EQ(client.Ask("A0 44.565195 -40.304735\r", 300ms), std::nullopt);
+        EXPECT_EQ(client.Ask("Q"), "3 4\r") << "other requests are still answered";
+    }
 }
 
 TEST(SimAlign, JunkAndOverlongLinesGetOneRefusalAndTheNextRequestIsAnswered) {

@@ -102,7 +102,8 @@ bool Watch(const Context& context, const WatchOptions& options, const AlignSetti
     while (!g_interrupted.load()) {
         const bool updated = client.Wait(std::chrono::milliseconds(100));
         if (client.failed()) {
-            Note(unit.text + ": could not connect to the alignment service (port 4060)");
+            Note(unit.text + (shown ? ": lost the connection to the alignment service"
+                                    : ": could not connect to the alignment service (port 4060)"));
             ok = false;
             break;
         }

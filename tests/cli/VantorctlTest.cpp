@@ -441,6 +441,16 @@ TEST_F(VantorctlTest, WatchEndsCleanlyOnCtrlC) {
     EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
 }
 
+TEST_F(VantorctlTest, WatchEndsWhenTheUnitGoesAway) {
+    unit->FreezeEncoders(100, 200);
+    testing_support::Program watch(VANTORCTL_PROGRAM, {"-a", kVantorctlTestAddress, "watch"}, Environment());
+    ASSERT_TRUE(watch.WaitForOutput("alt", 10s)) << watch.out();
+    unit->Stop();
+    const ProgramResult r = watch.Wait(20s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "127.0.0.30: lost the connection to the alignment service")) << r.err;
+}
+
 TEST_F(VantorctlTest, StarsListTheCatalogue) {
     ProgramResult r = Run({"stars", "lyr"});
     EXPECT_EQ(r.status, 0);

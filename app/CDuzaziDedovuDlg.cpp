@@ -2,6 +2,7 @@
 
 #include "align/CVantorAlign.h"
 #include "app/CAboutDlg.h"
+#include "app/ConfigFileCommands.h"
 #include "pages/VantorInfo.h"
 #include "pages/VantorPortRouting.h"
 #include "pages/VantorPortSettings.h"
@@ -61,6 +62,7 @@ bool CDuzaziDedovuDlg::OnInitDialog() {
     ConnectMessageMap(kMessageMap);
 
     if (std::vector<MenuItem>* menu = GetSystemMenu()) {
+        ConfigFileCommands::AddMenuItems(*menu);
         const QString about = LoadStringResource(res::IDS_ABOUTBOX);
         if (!about.isEmpty()) {
             menu->push_back({0, QString()});
@@ -96,7 +98,7 @@ void CDuzaziDedovuDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == res::IDM_ABOUTBOX) {
         CAboutDlg about(this);
         about.DoModal();
-    } else {
+    } else if (!ConfigFileCommands::OnSysCommand(*this, id)) {
         Dialog::OnSysCommand(id, lParam);
     }
 }

@@ -66,6 +66,9 @@ protected:
     void OnCancel() override;
 
 private:
+    // The window menu's configuration-file commands work on the pages as Save does.
+    friend class ConfigFileCommands;
+
     // How a transfer run by `task` connects, tells its progress and asks to retry.
     ConfigLinkOptions TransferOptions(const ui::BackgroundTask& task) const;
     config::TransferHooks TransferHooksFor(ui::BackgroundTask& task);

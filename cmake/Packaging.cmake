@@ -18,8 +18,10 @@ configuration (encoder parameters, Wi-Fi settings, serial ports and port
 routing) over the network, lets you edit it and saves it back, and takes you
 through an initial alignment and a two-star alignment on its Align page.
 .
-The package also holds vantor-sim, a stand-in unit on the network for trying
-the utility without the hardware.]=])
+The package also holds vantorctl, which shows, changes, backs up and
+restores the configuration of many units at once from the command line,
+watches their encoders and finds them on a network, and vantor-sim, a
+stand-in unit on the network for trying the utility without the hardware.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -255,6 +255,9 @@ std::optional<std::string> CheckValue(const FieldInfo& field, std::string_view v
     }
     case FieldCodec::Number: {
         std::optional<int64_t> n = codec::PlainDecimal(value);
+        // Save writes an encoder resolution of 2^31 as the signed -2147483648: a range past the
+        // signed 32-bit numbers reads a negative number as its unsigned 32-bit form.
+        if (n && *n < 0 && *n >= INT32_MIN && field.max > INT32_MAX) *n += int64_t{1} << 32;
         if (!n || *n < field.min || *n > field.max)
             return key + " takes a whole number from " + std::to_string(field.min) + " to " +
                    std::to_string(field.max) + ".";

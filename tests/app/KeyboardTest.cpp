@@ -282,7 +282,8 @@ TEST_F(KeyboardTest, AltSpaceOpensTheWindowMenuFromAnyFocusAndPressesNothing) {
             menu->close();
         });
         Press(Qt::Key_Space, Qt::AltModifier);
-        EXPECT_EQ(items, (QStringList{"&Close\tAlt+F4", "&About DuzaziDedovu..."}));
+        EXPECT_EQ(items, (QStringList{"&Close\tAlt+F4", "&Save Configuration to File\u2026", "&Open Configuration File\u2026",
+                                      "&About DuzaziDedovu..."}));
         EXPECT_TRUE(dlg->isVisible());
         // The closed menu hands the activation back (this platform needs to be told).
         dlg->activateWindow();

@@ -100,6 +100,9 @@ TEST(FieldTable, WhatTheUnitCanBeSent) {
         {"AZENCRES", "2147483648", nullptr},
         {"AZENCRES", "127", "AZENCRES takes a whole number from 128 to 2147483648"},
         {"AZENCRES", "12x", "whole number"},
+        {"ALTENCRES", "-2147483648", nullptr},  // 2^31 as Save writes it
+        {"ALTENCRES", "-2147483647", "from 128 to 2147483648"},
+        {"ALTENCRES", "-4294967296", "from 128 to 2147483648"},
         {"PORT 3", "65535", nullptr},
         {"PORT 3", "65536", "from 128 to 65535"},
         {"PORT 3", "-1", "from 128 to 65535"},

@@ -27,6 +27,16 @@ inline constexpr const char* kLoadSaveOtherUnitAddress = "127.0.0.20";
 inline constexpr const char* kSimHostileClientsTestAddress = "127.0.0.21";
 inline constexpr const char* kFuzzReplyLineAddress = "127.0.0.22";
 inline constexpr const char* kKeyboardTestAddress = "127.0.0.31";
+// vantorctl against stand-in units: the unit of most tests, a second one for runs on many units, and
+// an address where nothing listens.
+inline constexpr const char* kVantorctlTestAddress = "127.0.0.30";
+inline constexpr const char* kVantorctlSecondUnitAddress = "127.0.0.33";
+inline constexpr const char* kVantorctlNoUnitAddress = "127.0.0.34";
+// The window's configuration files, and vantorctl reading and writing them for the same unit.
+inline constexpr const char* kConfigFileWindowTestAddress = "127.0.0.35";
+// The scan test's units, and a port that accepts but never answers; it scans 127.0.0.0/24 alone.
+inline constexpr const char* kScanTestAddresses[] = {"127.0.0.40", "127.0.0.41", "127.0.0.44"};
+inline constexpr const char* kScanTestSilentAddress = "127.0.0.43";
 // Benchmarks use 127.0.0.50 and up.
 
 }  // namespace testing_support

@@ -72,8 +72,6 @@ private:
     // How a transfer run by `task` connects, tells its progress and asks to retry.
     ConfigLinkOptions TransferOptions(const ui::BackgroundTask& task) const;
     config::TransferHooks TransferHooksFor(ui::BackgroundTask& task);
-    // Moves the loaded table values into the pages' members and combos.
-    void DecodeIntoPages();
     // Decodes the table into the pages and shows it there; the pages then hold nothing unsaved.
     void ShowTableInPages();
     // Asks before a Save writes the configuration read from one unit to another; true to go on.

@@ -140,8 +140,14 @@ void ShowValuesOnPages(CDuzaziDedovuDlg& dlg, const ParamValues& values) {
     if (value(kWiFi, kChannel)) wifi.m_channel = codec::ToInt(*value(kWiFi, kChannel));
     if (value(kWiFi, kNType)) wifi.m_networkTypeIndex = entry(kWiFi, kNType);
     if (value(kWiFi, kTransPower)) wifi.m_transmissionPower = codec::ToInt(*value(kWiFi, kTransPower));
-    for (int row = 0; row < 15; ++row)
-        if (value(kPorts, row)) PortCombo(dlg, row).SetCurSel(entry(kPorts, row));
+    for (int row = 0; row < 15; ++row) {
+        if (!value(kPorts, row)) continue;
+        // A list of numbers is searched by the text its entries begin with, and keeps its selection
+        // when none does; the other lists take the value as their index.
+        const int e = entry(kPorts, row);
+        if (config::FieldAt({kPorts, row}).codec != config::FieldCodec::ListEntry || e >= 0)
+            PortCombo(dlg, row).SetCurSel(e);
+    }
     for (int n = 0; n < VantorPortRouting::kPortCount; ++n) {
         if (value(kRouting, 2 * n)) dlg.m_pPortRouting->ConnectCombo(n).SetCurSel(entry(kRouting, 2 * n));
         if (value(kRouting, 2 * n + 1))

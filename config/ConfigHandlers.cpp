@@ -2,6 +2,7 @@
 // unit, the parameter table and the four configuration pages.
 
 #include "app/CDuzaziDedovuDlg.h"
+#include "app/ConfigFilePages.h"
 #include "config/ConfigLink.h"
 #include "config/ConfigTransfer.h"
 #include "config/FieldCodecs.h"
@@ -22,18 +23,8 @@ using namespace ui;
 
 namespace {
 
-// Rows of the groups the pages show, as (group, row).
-constexpr int kInfo = 0, kDsc = 1, kWiFi = 2, kPorts = 3, kRouting = 4;
-constexpr int kSerialN = 0, kFwVersion = 1;
-constexpr int kAzEncRes = 0, kAltEncRes = 1, kAzRateSign = 4, kAltRateSign = 5;
-constexpr int kSsid = 0, kPassword = 1, kIpAddress = 2, kIpMask = 3, kDhcp = 4, kChannel = 5, kNType = 6,
-              kTransPower = 7;
-
-// The port rows come five to a port, in this field order.
-constexpr SerialField kPortFields[5] = {SerialField::BaudRate, SerialField::DataBits, SerialField::StopBits,
-                                        SerialField::Parity, SerialField::Protocol};
-constexpr SerialPort kSerialPorts[3] = {SerialPort::PortI, SerialPort::PortII, SerialPort::Usb};
-constexpr int kRoutedPorts = 6;
+// The unit's own rows: the Info page shows them, nothing writes them.
+constexpr int kInfo = 0, kSerialN = 0, kFwVersion = 1;
 
 const QString kSuccessCaption = QStringLiteral("Success!");
 const QString kSaveCaption = QStringLiteral("Save Configuration");
@@ -41,21 +32,6 @@ const QString kSaveCaption = QStringLiteral("Save Configuration");
 const std::string& ValueText(int group, int row) { return codec::DecodeText(ParamAt(group, row)->value); }
 // A text as the unit holds it: UTF-8, or Windows-1252 bytes from an 8-bit client.
 QString WideText(int group, int row) { return QString::fromStdU16String(codec::DecodeUnitText(ValueText(group, row))); }
-codec::TextEncoding EncodingOf(int group, int row) { return codec::EncodingOf(ValueText(group, row)); }
-
-// The list entry a row's value selects on its page, -1 for none.
-int EntryOf(int group, int row) { return config::EntryOf(config::FieldAt({group, row}), ValueText(group, row)); }
-
-// Stores the value of the list entry a page shows. With no entry selected (text typed into the box, or
-// a value from the unit that no entry shows) the row keeps the value it holds and goes back unchanged:
-// a stray keystroke must never become a new value for the unit.
-void StoreEntry(int group, int row, int entry) {
-    if (std::optional<int32_t> value = config::ValueOfEntry(config::FieldAt({group, row}), entry)) {
-        SetParamInt(group, row, *value);
-    } else {
-        KeepParam(group, row);
-    }
-}
 
 QString Dotted(uint32_t address) { return QString::fromStdString(net::FormatAddress(address)); }
 
@@ -124,48 +100,12 @@ void CDuzaziDedovuDlg::OnLoadConfiguration() {
 }
 
 void CDuzaziDedovuDlg::ShowTableInPages() {
-    DecodeIntoPages();
-    m_pInfo->UpdateData(false);
-    m_pWiFi->UpdateData(false);
-    m_pPortSettings->UpdateData(false);
-    m_pPortRouting->UpdateData(false);
-    UpdateData(false);
-    RememberPagesAsSaved();
-}
-
-void CDuzaziDedovuDlg::DecodeIntoPages() {
-    m_pWiFi->m_channel = codec::ToInt(ValueText(kWiFi, kChannel));
-    m_pWiFi->m_transmissionPower = codec::ToInt(ValueText(kWiFi, kTransPower));
-    m_pInfo->m_azEncoderResolution = static_cast<uint32_t>(codec::ToInt(ValueText(kDsc, kAzEncRes)));
-    m_pInfo->m_altEncoderResolution = static_cast<uint32_t>(codec::ToInt(ValueText(kDsc, kAltEncRes)));
+    // The rows decoded into the pages by the field map, then shown in their controls.
     m_pInfo->m_serialNumber = WideText(kInfo, kSerialN);
     m_pInfo->m_firmwareVersion = WideText(kInfo, kFwVersion);
-    m_pInfo->m_azDriveSignIndex = EntryOf(kDsc, kAzRateSign);
-    m_pInfo->m_altDriveSignIndex = EntryOf(kDsc, kAltRateSign);
-    m_pWiFi->m_ssid = WideText(kWiFi, kSsid);
-    m_pWiFi->m_ssidEncoding = EncodingOf(kWiFi, kSsid);
-    m_pWiFi->m_password = WideText(kWiFi, kPassword);
-    m_pWiFi->m_passwordEncoding = EncodingOf(kWiFi, kPassword);
-    m_pWiFi->m_ipAddress = codec::DecodeIp(ValueText(kWiFi, kIpAddress));
-    m_pWiFi->m_ipMask = codec::DecodeIp(ValueText(kWiFi, kIpMask));
-    m_pWiFi->m_dhcpIndex = EntryOf(kWiFi, kDhcp);
-    m_pWiFi->m_networkTypeIndex = EntryOf(kWiFi, kNType);
-
-    for (int p = 0; p < 3; ++p) {
-        for (int f = 0; f < 5; ++f) {
-            const int row = p * 5 + f;
-            ComboBox& combo = m_pPortSettings->Combo(kSerialPorts[p], kPortFields[f]);
-            const int entry = EntryOf(kPorts, row);
-            // A list of numbers is searched by the text its entries begin with, and keeps its
-            // selection when none does; the other lists take the value as their index.
-            if (config::FieldAt({kPorts, row}).codec != config::FieldCodec::ListEntry || entry >= 0)
-                combo.SetCurSel(entry);
-        }
-    }
-    for (int n = 0; n < kRoutedPorts; ++n) {
-        m_pPortRouting->ConnectCombo(n).SetCurSel(EntryOf(kRouting, 2 * n));
-        m_pPortRouting->m_ports[n].m_tcpPort = codec::ToInt(ValueText(kRouting, 2 * n + 1));
-    }
+    config_pages::ShowValuesOnPages(*this, ParamTableValues());
+    UpdateData(false);
+    RememberPagesAsSaved();
 }
 
 bool CDuzaziDedovuDlg::TakePagesIntoMembers() {
@@ -182,32 +122,19 @@ bool CDuzaziDedovuDlg::TakePagesIntoMembers() {
 }
 
 bool CDuzaziDedovuDlg::EncodeFromPages() {
-    SetParamInt(kDsc, kAzEncRes, static_cast<int32_t>(m_pInfo->m_azEncoderResolution));
-    SetParamInt(kDsc, kAltEncRes, static_cast<int32_t>(m_pInfo->m_altEncoderResolution));
-    StoreEntry(kDsc, kAzRateSign, m_pInfo->m_azDriveSignIndex);
-    StoreEntry(kDsc, kAltRateSign, m_pInfo->m_altDriveSignIndex);
-    SetParamInt(kWiFi, kChannel, m_pWiFi->m_channel);
-    SetParamInt(kWiFi, kTransPower, m_pWiFi->m_transmissionPower);
-    // The page refuses texts the unit cannot take; a refusal here would mean a text slipped past it.
-    if (SetParamWideText(kSsid, reinterpret_cast<const char16_t*>(m_pWiFi->m_ssid.utf16()), m_pWiFi->m_ssidEncoding) !=
-            0 ||
-        SetParamWideText(kPassword, reinterpret_cast<const char16_t*>(m_pWiFi->m_password.utf16()),
-                         m_pWiFi->m_passwordEncoding) != 0) {
-        ShowMessageBox(this, QStringLiteral("The SSID or password cannot be sent to Vantor."), kSaveCaption,
-                       MB_OK | MB_ICONERROR);
+    // A list with no entry selected (text typed into its box, or a value from the unit that no entry
+    // shows) keeps the value its row holds and sends it back unchanged: a stray keystroke must never
+    // become a new value for the unit.
+    std::string error;
+    const std::optional<ParamValues> values = config_pages::ValuesOnPages(*this, ParamTableValues(), &error);
+    if (!values) {
+        ShowMessageBox(this, QString::fromStdString(error), kSaveCaption, MB_OK | MB_ICONERROR);
         return false;
     }
-    SetParamText(kIpAddress, codec::EncodeIp(m_pWiFi->m_ipAddress).c_str());
-    SetParamText(kIpMask, codec::EncodeIp(m_pWiFi->m_ipMask).c_str());
-    StoreEntry(kWiFi, kDhcp, m_pWiFi->m_dhcpIndex);
-    StoreEntry(kWiFi, kNType, m_pWiFi->m_networkTypeIndex);
-
-    for (int p = 0; p < 3; ++p)
-        for (int f = 0; f < 5; ++f)
-            StoreEntry(kPorts, p * 5 + f, m_pPortSettings->Combo(kSerialPorts[p], kPortFields[f]).GetCurSel());
-    for (int n = 0; n < kRoutedPorts; ++n) {
-        StoreEntry(kRouting, 2 * n, m_pPortRouting->ConnectCombo(n).GetCurSel());
-        SetParamInt(kRouting, 2 * n + 1, m_pPortRouting->m_ports[n].m_tcpPort);
+    // Each row a page writes goes out, in table order, with what the pages now hold.
+    for (const config::FieldInfo& field : config::Fields()) {
+        const std::optional<std::string>& value = (*values)[static_cast<size_t>(ParamIndex(field.at))];
+        if (field.writable && field.onPage && value) SetParamValue(field.at.group, field.at.row, *value);
     }
     return true;
 }

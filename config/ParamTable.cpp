@@ -151,10 +151,10 @@ int SetParamInt(int group, int row, int32_t value) {
     return 0;
 }
 
-int KeepParam(int group, int row) {
+int SetParamValue(int group, int row, const std::string& text) {
     ParamEntry* entry = ParamAt(group, row);
-    if (entry == nullptr || !entry->value) return -1;
-    entry->flags |= PF_CHANGED;
+    if (entry == nullptr || HasLineBreak(text)) return -1;
+    Store(*entry, text);
     return 0;
 }
 

@@ -123,9 +123,9 @@ int SetParamWideText(int row, const char16_t* text, codec::TextEncoding encoding
 // such row.
 int SetParamInt(int group, int row, int32_t value);
 
-// Marks a row to be sent again with the value it holds, unchanged. 0, or -1 when there is no such row
-// or it holds no value (it is then left unmarked).
-int KeepParam(int group, int row);
+// Stores a value text as it is into any row and marks it changed. -1, with the row untouched, when
+// there is no such row or the text holds CR or LF; else 0.
+int SetParamValue(int group, int row, const std::string& text);
 
 // The longest wide text SetParamWideText takes, in characters (code points).
 inline constexpr int kMaxWideTextChars = 99;

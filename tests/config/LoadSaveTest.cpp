@@ -127,6 +127,13 @@ TEST_F(LoadSaveTest, LoadShowsTheUnitsValuesAndEnablesThePages) {
     // The main window's address is shown again, unchanged.
     EXPECT_EQ(dlg->itemAs<IpAddressWidget>(1000)->address(), dlg->m_address);
 
+    // 2^31 counts per revolution, whether the unit writes it signed or not.
+    for (const char* cpr : {"2147483648", "-2147483648"}) {
+        unit->SetValue("AZENCRES", cpr);
+        Load();
+        EXPECT_EQ(WindowText(info()->item(1004)), "2147483648") << cpr;
+    }
+
     // Network type 1 is shown as infrastructure too; 4 and 7 as the other two entries.
     for (auto [ntype, index] : {std::pair{"1", 0}, {"4", 1}, {"7", 2}}) {
         unit->SetValue("NTYPE", ntype);

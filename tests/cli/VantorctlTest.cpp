@@ -91,6 +91,7 @@ protected:
 TEST_F(VantorctlTest, HelpDocumentsExitStatusesAndAnExamplePerCommand) {
     const ProgramResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
+    // The help's scan example names a home network; the test only reads the text, it scans nothing.
     for (const char* part : {"0  success", "1  a difference", "2  bad usage or a bad file", "scan 192.168.1.0/24",
                              "-a,--address", "--addresses", "--timeout", "--json", "-j,--jobs"})
         EXPECT_TRUE(Has(r.out, part)) << part;
@@ -131,7 +132,8 @@ TEST_F(VantorctlTest, BadUsageExitsWithTwoAndSendsNothing) {
         {{"-a", kVantorctlTestAddress, "diff", dir.file("none.json")}, "cannot read"},
         {{"-a", kVantorctlTestAddress, "--jobs", "0", "show"}, "jobs"},
         {{"scan"}, "networks is required"},
-        {{"scan", "10.0.0.0/8"}, "too many addresses"},
+        // Too large to scan, and loopback all the same should the refusal ever fail.
+        {{"scan", "127.0.0.0/8"}, "too many addresses"},
         {{"scan", "127.0.0.0/33"}, "prefix length"},
         {{"scan", "127.0.0/24"}, "is no network"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},

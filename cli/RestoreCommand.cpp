@@ -50,13 +50,7 @@ void Restore(const Context& context, const RestoreOptions& options, const config
         return;
     }
     if (options.dryRun) return;
-    const UnitWrite write = WriteRows(unit.address, send, context.LinkOptions());
-    if (!write.ok) {
-        for (const RowMismatch& m : write.notKept) report.Line("not kept: " + DescribeMismatch(m));
-        return report.Fail(write.error);
-    }
-    report.Line("restored " + std::to_string(send.size()) + (send.size() == 1 ? " value" : " values") +
-                "; the unit keeps " + (send.size() == 1 ? "it" : "them all"));
+    ReportWrite(WriteRows(unit.address, send, context.LinkOptions()), send.size(), "restored", report);
 }
 
 }  // namespace

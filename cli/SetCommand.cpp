@@ -65,17 +65,7 @@ void Set(const Context& context, const std::vector<RowValue>& rows, const Unit& 
     Json sent = Json::object();
     for (const RowValue& row : rows) sent[config::FieldAt(row.at).key] = JsonValue(row.value);
     report.json["sent"] = std::move(sent);
-    if (!write.ok) {
-        Json notKept = Json::array();
-        for (const RowMismatch& m : write.notKept) {
-            report.Line("not kept: " + DescribeMismatch(m));
-            notKept.push_back({{"key", config::FieldAt(m.at).key}, {"sent", JsonValue(m.sent)}, {"unit", JsonValue(m.held)}});
-        }
-        report.json["notKept"] = std::move(notKept);
-        return report.Fail(write.error);
-    }
-    report.Line("set " + std::to_string(rows.size()) + (rows.size() == 1 ? " value" : " values") +
-                "; the unit keeps " + (rows.size() == 1 ? "it" : "them all"));
+    ReportWrite(write, rows.size(), "set", report);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "cli/UnitLink.h"
 
+#include "cli/Text.h"
 #include "config/FieldTable.h"
+
 #include "config/UnitTransfer.h"
 
 namespace cli {
@@ -111,6 +113,20 @@ UnitWrite WriteRows(uint32_t address, const std::vector<RowValue>& rows, const C
     write.ok = write.notKept.empty();
     if (!write.ok) write.error = "the unit did not keep every value sent";
     return write;
+}
+
+void ReportWrite(const UnitWrite& write, size_t rows, const std::string& done, UnitReport& report) {
+    if (!write.ok) {
+        Json notKept = Json::array();
+        for (const RowMismatch& m : write.notKept) {
+            report.Line("not kept: " + DescribeMismatch(m));
+            notKept.push_back({{"key", config::FieldAt(m.at).key}, {"sent", JsonValue(m.sent)}, {"unit", JsonValue(m.held)}});
+        }
+        report.json["notKept"] = std::move(notKept);
+        return report.Fail(write.error);
+    }
+    report.Line(done + " " + std::to_string(rows) + (rows == 1 ? " value" : " values") + "; the unit keeps " +
+                (rows == 1 ? "it" : "them all"));
 }
 
 }  // namespace cli

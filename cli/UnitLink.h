@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Cli.h"
 #include "config/ConfigLink.h"
 #include "config/ReadBack.h"
 
@@ -30,6 +31,10 @@ struct UnitWrite {
 // Sends the rows and the commit on one connection, then reads the unit back on a fresh one and
 // compares what it holds with what was sent.
 UnitWrite WriteRows(uint32_t address, const std::vector<RowValue>& rows, const ConfigLinkOptions& options);
+
+// Tells how a write went: on success "<done> N values; the unit keeps them all"; otherwise each row the
+// unit did not keep (also under "notKept" in the JSON) and the failure.
+void ReportWrite(const UnitWrite& write, size_t rows, const std::string& done, UnitReport& report);
 
 // "the unit stopped answering at SSID (no reply within 5 s)".
 std::string DescribePass(const PassReport& report, const ConfigLinkOptions& options);

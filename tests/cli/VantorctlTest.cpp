@@ -91,8 +91,9 @@ protected:
 TEST_F(VantorctlTest, HelpDocumentsExitStatusesAndAnExamplePerCommand) {
     const ProgramResult r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    // The help's scan example names a home network; the test only reads the text, it scans nothing.
-    for (const char* part : {"0  success", "1  a difference", "2  bad usage or a bad file", "scan 192.168.1.0/24",
+    // The help shows scan with a /24 of a home network as its example (the test only reads the text).
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(vantorctl scan [0-9]+(\.[0-9]+){3}/24\b)")));
+    for (const char* part : {"0  success", "1  a difference", "2  bad usage or a bad file",
                              "-a,--address", "--addresses", "--timeout", "--json", "-j,--jobs"})
         EXPECT_TRUE(Has(r.out, part)) << part;
     for (const char* command : {"show", "get", "set", "backup", "diff", "restore", "watch", "stars", "scan"}) {
